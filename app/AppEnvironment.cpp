@@ -142,25 +142,25 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_contacts(std::move(options.contactStore)),
       m_links(std::make_unique<LinkStore>(std::nullopt, m_clock)),
       m_toasts(Clock::monotonic()),
-      m_eventKit(m_diagnostics, eventStoreOptions(std::move(options.eventStore), m_clock)),
-      m_invitations(m_defaults, m_eventKit, m_clock, m_diagnostics,
+      m_storeGateway(m_diagnostics, eventStoreOptions(std::move(options.eventStore), m_clock)),
+      m_invitations(m_defaults, m_storeGateway, m_clock, m_diagnostics,
                     [this](const QString &text, bool isError) { m_toasts.show(text, isError); },
                     std::move(options.invitations)),
       m_objectStore(sharedLocalObjectStore()),
       m_scheduleStore(scheduleStoreOver(m_objectStore, m_clock, m_diagnostics)),
-      m_calendar(m_eventKit, m_scheduleStore, m_settings, m_clock, CivilCalendar(),
+      m_calendar(m_storeGateway, m_scheduleStore, m_settings, m_clock, CivilCalendar(),
                  [this](const QString &message) { m_toasts.show(message, true); }, calendarServices()),
       m_booking(m_invitations.account(), m_invitations.dispatch(),
                 [this]() -> std::optional<BookingCalendar> {
                     const std::optional<QString> id = m_calendar.defaultEventCalendar();
-                    const std::optional<StoreCalendar> calendar = id ? m_eventKit.store().calendar(*id) : std::nullopt;
+                    const std::optional<StoreCalendar> calendar = id ? m_storeGateway.store().calendar(*id) : std::nullopt;
                     if (!calendar)
                         return std::nullopt;
                     return BookingCalendar{calendar->identifier, calendar->source.identifier};
                 },
                 [this] { return m_calendar.reload(); }),
       m_reminderDrafts(ReminderDraftStore::shared()),
-      m_reminders({m_eventKit, m_scheduleStore, m_reminderDrafts, m_diagnostics, &m_toasts},
+      m_reminders({m_storeGateway, m_scheduleStore, m_reminderDrafts, m_diagnostics, &m_toasts},
                   {[this] { return m_settings.hiddenCalendarIDs(); },
                    [this] { return m_settings.reminderDurationMinutes(); }},
                   m_clock),
@@ -173,10 +173,10 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                m_bundle.hasCloudEntitlements()}),
       m_planningNotes(m_notesStore, m_notes),
       m_planning(m_bundle, {&Clock::monotonic(), &m_clock, [this] { return openCloud(); }}),
-      m_undoCopies({m_eventKit.store(), m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),
+      m_undoCopies({m_storeGateway.store(), m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),
       m_peopleStore(peopleStoreOptions(std::move(options.peopleStore), m_clock)),
       m_people(m_peopleStore, m_diagnostics, m_clock),
-      m_projectLists({m_eventKit, m_links, m_reminders, m_calendar, m_recentlyDeleted, m_undoCopies, m_toasts, m_clock,
+      m_projectLists({m_storeGateway, m_links, m_reminders, m_calendar, m_recentlyDeleted, m_undoCopies, m_toasts, m_clock,
                       [this](QString name, QString colorHex) -> QCoro::Task<std::optional<QString>> {
                           const auto [id, stored] = m_people.createProject(name, colorHex);
                           co_return stored ? std::optional(id) : std::nullopt;
@@ -186,14 +186,14 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                           return project ? std::optional(project->colorHex) : std::nullopt;
                       },
                       [this](QString projectID) -> QCoro::Task<bool> { co_return m_people.deleteProject(projectID); }}),
-      m_deletion({m_eventKit, m_recentlyDeleted, m_undoCopies, m_calendar, m_reminders, m_toasts, m_clock,
+      m_deletion({m_storeGateway, m_recentlyDeleted, m_undoCopies, m_calendar, m_reminders, m_toasts, m_clock,
                   [this](OccurrenceDeletionQuestion question) -> QCoro::Task<bool> {
                       if (!m_occurrenceDeletionPresenter)
                           co_return false;
                       QCoro::Task<bool> asking = m_occurrenceDeletionPresenter(std::move(question));
                       co_return co_await asking;
                   }}),
-      m_restore({m_eventKit, m_scheduleStore, TravelTimeStore::shared(), m_recentlyDeleted, m_reminders, m_calendar,
+      m_restore({m_storeGateway, m_scheduleStore, TravelTimeStore::shared(), m_recentlyDeleted, m_reminders, m_calendar,
                  m_toasts, m_diagnostics, m_clock, [this] { return rekeyEventLinks(); },
                  [this] { m_planning.requestSync(); }, {}}),
       m_environmentLinks({m_links, m_toasts, m_clock,
@@ -213,19 +213,19 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                          return m_invitations.dispatch().sendInvitationsForEditTarget(std::move(target));
                      }}),
       m_widgetFolder(WidgetSharedStore::open(m_bundle)),
-      m_reloadChain({m_eventKit, m_reminders, m_calendar, m_notifications, m_objectStore, m_widgetFolder, m_bus, m_clock,
+      m_reloadChain({m_storeGateway, m_reminders, m_calendar, m_notifications, m_objectStore, m_widgetFolder, m_bus, m_clock,
                      options.timerClock ? *options.timerClock : Clock::monotonic(), [this] { return accessGranted(); },
                      [this] { m_planning.requestSync(); }}),
       m_noteIntake(intakeServices()),
       m_noteIntakeBus(m_noteIntake, NoteIntakeBus::Limits{}),
       m_dictation(options.dictation)
 {
-    connect(&m_planning, &MacPlanningCoordinator::journalUnusable, this, [this](const QString &description) {
+    connect(&m_planning, &LocalPlanningCoordinator::journalUnusable, this, [this](const QString &description) {
         m_toasts.show(description, true,
                       {ToastCenter::Action {localized(u"Начать новый журнал", u"Start a new journal"),
                                             [this] { startFreshPlanningJournal(); }}});
     });
-    connect(&m_planning, &MacPlanningCoordinator::journalReplaced, this,
+    connect(&m_planning, &LocalPlanningCoordinator::journalReplaced, this,
             [this](const QString &description) { m_toasts.show(description, true); });
     m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
     // People changes are written in the background: the last of them reaches the disk before
@@ -376,8 +376,8 @@ void AppEnvironment::requireModel(RequiredModel model)
 
 bool AppEnvironment::accessGranted() const
 {
-    return m_eventKit.calendarAccess() == EventKitService::Access::FullAccess
-        && m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+    return m_storeGateway.calendarAccess() == StoreGateway::Access::FullAccess
+        && m_storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
 }
 
 // Every awaited task below is held in a variable: GCC 12 destroys temporaries of a co_await
@@ -390,7 +390,7 @@ QCoro::Task<> AppEnvironment::start()
     co_await head;
     if (!self)
         co_return;
-    m_eventKit.refreshAccess();
+    m_storeGateway.refreshAccess();
     m_notifications.refreshAuthorization();
     QCoro::Task<> rest = finishStart();
     co_await rest;
@@ -403,7 +403,7 @@ QCoro::Task<> AppEnvironment::startRequestingAccess()
     co_await head;
     if (!self)
         co_return;
-    QCoro::Task<> asking = m_eventKit.requestAccess();
+    QCoro::Task<> asking = m_storeGateway.requestAccess();
     co_await asking;
     if (!self)
         co_return;
@@ -532,13 +532,13 @@ QCoro::Task<> AppEnvironment::comeAliveWithAccess()
     co_await planning;
 }
 
-MacPlanningCoordinatorServices AppEnvironment::planningServices()
+LocalPlanningCoordinatorServices AppEnvironment::planningServices()
 {
-    return MacPlanningCoordinator::Services{
+    return LocalPlanningCoordinator::Services{
         m_scheduleStore,
         m_listIcons,
         m_links,
-        m_eventKit,
+        m_storeGateway,
         m_recentlyDeleted,
         m_planningNotes,
         PlanningScreens{
@@ -557,7 +557,7 @@ MacPlanningCoordinatorServices AppEnvironment::planningServices()
 
 void AppEnvironment::startFreshPlanningJournal()
 {
-    if (const Result<void, MacPlanningJournalError> fresh = m_planning.startFreshJournal(); !fresh)
+    if (const Result<void, LocalPlanningJournalError> fresh = m_planning.startFreshJournal(); !fresh)
         m_toasts.show(fresh.error().description(), true);
     else
         m_toasts.show(localized(u"Начат новый журнал планирования.", u"A new planning journal was started."), false);
@@ -584,7 +584,7 @@ QCoro::Task<> AppEnvironment::loadContactsForPlanning()
 QCoro::Task<> AppEnvironment::reloadAll()
 {
     const bool grantedBefore = accessGranted();
-    m_eventKit.refreshAccess();
+    m_storeGateway.refreshAccess();
     m_notifications.refreshAuthorization();
     m_planning.requestSync();
     if (grantedBefore || !accessGranted())
@@ -639,7 +639,7 @@ void AppEnvironment::recordAccessDiagnostics()
         bool granted;
         DiagnosticErrorCode deniedCode;
     };
-    const EventStore &store = m_eventKit.store();
+    const EventStore &store = m_storeGateway.store();
     const QList<Result> results{
         {DiagnosticFeature::Calendar, store.authorizationStatus(EntityType::Event) == AuthorizationStatus::FullAccess,
          DiagnosticErrorCode::CalendarPermissionDenied},
@@ -668,7 +668,7 @@ QCoro::Task<> AppEnvironment::rekeyEventLinks()
     if (m_planning.available())
         co_return;
     LinksModelKeys keys(m_links);
-    EventLinkRekeying rekeying(keys, m_eventKit, [this] { return m_recentlyDeleted.recreationReceipts(); });
+    EventLinkRekeying rekeying(keys, m_storeGateway, [this] { return m_recentlyDeleted.recreationReceipts(); });
     QCoro::Task<> running = rekeying.run();
     co_await running;
 }
@@ -715,7 +715,7 @@ std::optional<QString> AppEnvironment::reminderTitle(const QString &externalID)
 {
     if (externalID.isEmpty())
         return std::nullopt;
-    const ReminderPtr reminder = std::dynamic_pointer_cast<Reminder>(m_eventKit.calendarItem(externalID));
+    const ReminderPtr reminder = std::dynamic_pointer_cast<Reminder>(m_storeGateway.calendarItem(externalID));
     if (!reminder || reminder->title().isEmpty())
         return std::nullopt;
     return reminder->title();
@@ -728,7 +728,7 @@ void AppEnvironment::setOccurrenceDeletionPresenter(OccurrenceDeletionPresenter 
 
 void AppEnvironment::openEditor(const PlannedItem &item)
 {
-    m_eventEditor.setEventEditor(EditTarget::of(item, {&m_eventKit, &TravelTimeStore::shared(), {}}));
+    m_eventEditor.setEventEditor(EditTarget::of(item, {&m_storeGateway, &TravelTimeStore::shared(), {}}));
 }
 
 void AppEnvironment::newEvent()
@@ -765,7 +765,7 @@ QCoro::Task<> AppEnvironment::inviteContact(QString contactID, EventPtr event)
 QCoro::Task<> AppEnvironment::inviteAttendee(QString email, QString displayName, EventPtr event)
 {
     // The copy re-reads the event and takes its current revision.
-    EditTarget target = EditTarget::of(PlannedItem::event(std::move(event)), {&m_eventKit, &TravelTimeStore::shared(), {}});
+    EditTarget target = EditTarget::of(PlannedItem::event(std::move(event)), {&m_storeGateway, &TravelTimeStore::shared(), {}});
     const QString address = email.toLower();
     for (const EditTarget::Invitee &guest : std::as_const(target.invitees)) {
         if (guest.email.toLower() == address) {
@@ -813,13 +813,13 @@ QCoro::Task<> AppEnvironment::inviteAttendee(QString email, QString displayName,
 CaptureHandoff AppEnvironment::captureHandoff()
 {
     return CaptureHandoff({
-        [this] { return m_eventKit.writableReminderLists(); },
+        [this] { return m_storeGateway.writableReminderLists(); },
         [this] { return m_calendar.defaultEventCalendar(); },
         [this] { return m_settings.hiddenCalendarIDs(); },
         [this](QString identifier) -> std::optional<QString> {
-            if (const std::optional<StoreCalendar> list = m_eventKit.reminderList(identifier))
+            if (const std::optional<StoreCalendar> list = m_storeGateway.reminderList(identifier))
                 return list->title;
-            for (const StoreCalendar &calendar : m_eventKit.writableEventCalendars()) {
+            for (const StoreCalendar &calendar : m_storeGateway.writableEventCalendars()) {
                 if (calendar.identifier == identifier)
                     return calendar.title;
             }
@@ -857,8 +857,8 @@ QuickTaskDraft &AppEnvironment::quickTask()
     if (!m_quickTask) {
         QuickTaskServices services;
         services.refreshAndCheckReminderAccess = [this] {
-            m_eventKit.refreshAccess();
-            return m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+            m_storeGateway.refreshAccess();
+            return m_storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
         };
         services.addReminder = [this](QString title, std::optional<QString> listID, std::optional<Date> due) {
             return m_reminders.addReminder(std::move(title), std::move(listID), due);

@@ -27,7 +27,7 @@
 #include "notes/model/NotesViewModel.h"
 #include "people/graph/ContactGraphStore.h"
 #include "people/graph/PeopleViewModel.h"
-#include "app/planning/MacPlanningCoordinator.h"
+#include "app/planning/LocalPlanningCoordinator.h"
 #include "app/planning/NotesStoreSource.h"
 #include "app/planning/PlanningCoordinatorInputs.h"
 #include "planning/store/ScheduleStore.h"
@@ -45,7 +45,7 @@
 #include "shell/focus/PomodoroTimer.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/NotificationService.h"
 #include "store/widgetcontract/WidgetSharedStore.h"
 
@@ -155,7 +155,7 @@ public:
     ToastCenter &toasts() { return m_toasts; }
     RowFrameRegistry &listHeaderFrames() { return m_listHeaderFrames; }
     RowFrameRegistry &rowFrames() { return m_rowFrames; }
-    EventKitService &eventKit() { return m_eventKit; }
+    StoreGateway &storeGateway() { return m_storeGateway; }
     // The invitation accounts, the outbox, its unfinished deliveries and the sending.
     InvitationServices &invitations() { return m_invitations; }
     SyncServerAccount &syncServer() { return m_syncServer; }
@@ -206,7 +206,7 @@ public:
     PeopleViewModel &people() { return m_people; }
     // Saving and deleting people projects with their reminder lists.
     ProjectReminderLists &projectLists() { return m_projectLists; }
-    MacPlanningCoordinator &planning() { return m_planning; }
+    LocalPlanningCoordinator &planning() { return m_planning; }
     // The undo copies and the guarded deletions of events and reminders.
     UndoCopies &undoCopies() { return m_undoCopies; }
     ItemDeletion &deletion() { return m_deletion; }
@@ -293,7 +293,7 @@ private:
     // What a start with access brings up, and the catch-up after a late grant.
     QCoro::Task<> comeAliveWithAccess();
     // Brings the planning layer up once both accesses are granted; later calls do nothing.
-    MacPlanningCoordinatorServices planningServices();
+    LocalPlanningCoordinatorServices planningServices();
     // The user's answer to a planning journal that cannot be used.
     void startFreshPlanningJournal();
     QCoro::Task<> startPlanning();
@@ -332,7 +332,7 @@ private:
     ToastCenter m_toasts;
     RowFrameRegistry m_listHeaderFrames;
     RowFrameRegistry m_rowFrames;
-    EventKitService m_eventKit;
+    StoreGateway m_storeGateway;
     InvitationServices m_invitations;
     const LocalObjectStore &m_objectStore;
     ScheduleStore m_scheduleStore;
@@ -351,7 +351,7 @@ private:
     NotesViewModel m_notes;
     NotesStoreSource m_planningNotes;
     // Keeps object links current itself while it runs.
-    MacPlanningCoordinator m_planning;
+    LocalPlanningCoordinator m_planning;
     UndoCopies m_undoCopies;
     ContactGraphStore m_peopleStore;
     PeopleViewModel m_people;

@@ -99,10 +99,10 @@ void InterfaceState::focusSearch()
         Q_EMIT noteSearchFocusTickChanged();
         return;
     }
-    setCapture(CaptureRequest{SpotlightSearchMode::Search, false});
+    setCapture(CaptureRequest{QuickPanelMode::Search, false});
 }
 
-void InterfaceState::openQuickPanel(SpotlightSearchMode mode)
+void InterfaceState::openQuickPanel(QuickPanelMode mode)
 {
     setCapture(CaptureRequest{mode, true});
 }

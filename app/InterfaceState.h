@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/InterfaceTypes.h"
+#include "app/InterfaceRequests.h"
 #include "diagnostics/DiagnosticVocabulary.h"
 #include "shell/model/PromptRequests.h"
 
@@ -92,7 +92,7 @@ public:
     // The search command: the notes search field in the notes workspaces, else the quick panel.
     void focusSearch();
     // Shows the quick panel in `mode` with dictation started.
-    void openQuickPanel(SpotlightSearchMode mode);
+    void openQuickPanel(QuickPanelMode mode);
     // The toolbar's "New note": the notes workspace makes the note and opens it.
     void requestNewNote();
 

@@ -1,6 +1,6 @@
 #include "app/ReloadChain.h"
 
-#include "app/EventKitReminderGateway.h"
+#include "app/StoreReminderGateway.h"
 #include "app/WidgetRows.h"
 #include "app/operations/ModelReload.h"
 #include "calendar/model/CalendarViewModel.h"
@@ -8,7 +8,7 @@
 #include "planning/store/LocalObjectStore.h"
 #include "platform/signals/WidgetCommandMonitor.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/NotificationService.h"
 
 #include <QGuiApplication>
@@ -38,7 +38,7 @@ void ReloadChain::installObservers()
 {
     if (!m_observers.isEmpty())
         return;
-    m_observers.append(connect(&m_services.eventKit.store(), &EventStore::changed, this, &ReloadChain::scheduleReload));
+    m_observers.append(connect(&m_services.storeGateway.store(), &EventStore::changed, this, &ReloadChain::scheduleReload));
     if (m_services.objectStore.context)
         m_observers.append(
             connect(m_services.objectStore.context.get(), &ObjectContext::saved, this, &ReloadChain::scheduleReload));
@@ -71,7 +71,7 @@ void ReloadChain::checkReloadDue()
 QCoro::Task<> ReloadChain::reloadModels()
 {
     QCoro::Task<> reloading =
-        reloadRemindersAndCalendar(m_services.eventKit, m_services.reminders, m_services.calendar);
+        reloadRemindersAndCalendar(m_services.storeGateway, m_services.reminders, m_services.calendar);
     co_await reloading;
 }
 
@@ -95,7 +95,7 @@ QCoro::Task<> ReloadChain::refreshNotificationsAndWidgets()
 {
     const QPointer<ReloadChain> self(this);
     if (m_services.accessGranted()) {
-        QCoro::Task<> mirroring = m_services.notifications.syncAlarms(m_services.eventKit);
+        QCoro::Task<> mirroring = m_services.notifications.syncAlarms(m_services.storeGateway);
         co_await mirroring;
         if (!self)
             co_return;
@@ -110,11 +110,11 @@ QCoro::Task<> ReloadChain::processWidgetCommands()
     if (m_processingWidgetCommands || !folder)
         co_return;
     const QPointer<ReloadChain> self(this);
-    EventKitService &eventKit = m_services.eventKit;
+    StoreGateway &storeGateway = m_services.storeGateway;
     m_processingWidgetCommands = true;
-    eventKit.refreshAccess();
+    storeGateway.refreshAccess();
     m_widgetCommands.beginRun();
-    EventKitReminderGateway gateway(eventKit);
+    StoreReminderGateway gateway(storeGateway);
     do {
         const QList<WidgetCommandIntake::Handled> handled = m_widgetCommands.takeIn(*folder, gateway);
         const bool refused = std::any_of(handled.begin(), handled.end(), [](const WidgetCommandIntake::Handled &command) {
@@ -122,9 +122,9 @@ QCoro::Task<> ReloadChain::processWidgetCommands()
         });
         if (refused) {
             // What the store held may be why a command did not fit: read it afresh.
-            eventKit.store().refreshSources();
-            eventKit.store().reset();
-            eventKit.setLastReset(m_services.clock.now());
+            storeGateway.store().refreshSources();
+            storeGateway.store().reset();
+            storeGateway.setLastReset(m_services.clock.now());
         }
         // Nothing taken in changed nothing: the models stay as they were read.
         if (!handled.isEmpty()) {
@@ -144,8 +144,8 @@ QCoro::Task<> ReloadChain::processWidgetCommands()
 
 QCoro::Task<> ReloadChain::writeWidgetSnapshot()
 {
-    EventKitService &eventKit = m_services.eventKit;
-    eventKit.refreshAccess();
+    StoreGateway &storeGateway = m_services.storeGateway;
+    storeGateway.refreshAccess();
     if (!m_services.widgetFolder)
         co_return;
     const QPointer<ReloadChain> self(this);
@@ -154,8 +154,8 @@ QCoro::Task<> ReloadChain::writeWidgetSnapshot()
     const QList<PlannedItem> items = co_await loading;
     if (!self)
         co_return;
-    const bool hasAccess = eventKit.calendarAccess() == EventKitService::Access::FullAccess
-        || eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+    const bool hasAccess = storeGateway.calendarAccess() == StoreGateway::Access::FullAccess
+        || storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
     const WidgetSnapshot snapshot =
         widgetSnapshot(items, clock.now(), Localization::shared().locale().name(), hasAccess);
     // A snapshot that cannot be written leaves the last one, and the widget is not disturbed.

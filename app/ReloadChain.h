@@ -19,7 +19,7 @@ namespace talvor {
 
 class CalendarViewModel;
 class Clock;
-class EventKitService;
+class StoreGateway;
 class NotificationService;
 class RemindersViewModel;
 class WidgetCommandMonitor;
@@ -37,7 +37,7 @@ class ReloadChain : public QObject {
 public:
     // What the chain reads and writes; everything outlives it.
     struct Services {
-        EventKitService &eventKit;
+        StoreGateway &storeGateway;
         RemindersViewModel &reminders;
         CalendarViewModel &calendar;
         NotificationService &notifications;

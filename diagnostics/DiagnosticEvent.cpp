@@ -144,7 +144,7 @@ DiagnosticEvent DiagnosticEvent::make(DiagnosticEventName name, const QUuid &ins
     event.releaseChannel = (endpointPath && *endpointPath == DiagnosticsConfiguration::v2EndpointPath ? appStoreChannel
                                                                                                      : publicBetaChannel)
                                .toString();
-    event.macOSVersion = facts.osVersion;
+    event.systemVersion = facts.osVersion;
     event.architecture = facts.architecture;
     event.memoryCategory = currentMemoryCategory();
     event.deviceModel = facts.deviceModel;
@@ -167,7 +167,7 @@ QJsonObject DiagnosticEvent::toJson() const
         {QStringLiteral("appVersion"), appVersion},
         {QStringLiteral("buildNumber"), buildNumber},
         {QStringLiteral("releaseChannel"), releaseChannel},
-        {QStringLiteral("macOSVersion"), macOSVersion},
+        {QStringLiteral("macOSVersion"), systemVersion},
         {QStringLiteral("architecture"), rawValue(architecture)},
         {QStringLiteral("memoryCategory"), rawValue(memoryCategory)},
         {QStringLiteral("deviceModel"), deviceModel},
@@ -207,7 +207,7 @@ std::optional<DiagnosticEvent> DiagnosticEvent::fromJson(const QJsonObject &obje
     event.appVersion = read.text(QStringLiteral("appVersion"));
     event.buildNumber = read.text(QStringLiteral("buildNumber"));
     event.releaseChannel = read.text(QStringLiteral("releaseChannel"));
-    event.macOSVersion = read.text(QStringLiteral("macOSVersion"));
+    event.systemVersion = read.text(QStringLiteral("macOSVersion"));
     event.architecture = read.word<DiagnosticArchitecture>(QStringLiteral("architecture"));
     event.memoryCategory = read.word<DiagnosticMemoryCategory>(QStringLiteral("memoryCategory"));
     event.deviceModel = read.text(QStringLiteral("deviceModel"));

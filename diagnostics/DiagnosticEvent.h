@@ -58,7 +58,7 @@ struct DiagnosticEvent {
     QString appVersion;
     QString buildNumber;
     QString releaseChannel;
-    QString macOSVersion;
+    QString systemVersion;
     DiagnosticArchitecture architecture = DiagnosticArchitecture::Unknown;
     DiagnosticMemoryCategory memoryCategory = DiagnosticMemoryCategory::UpTo8GiB;
     QString deviceModel;

@@ -32,7 +32,7 @@ enum class DiagnosticErrorCode {
     ModelManifestInvalid, ModelStorageFailure, DatabaseMigrationFailure, CalendarPermissionDenied,
     RemindersPermissionDenied, ContactsPermissionDenied, MicrophonePermissionDenied,
     UnexpectedAppTermination, DiagnosticsUploadFailure, SpeechOnDeviceUnavailable,
-    SpeechRecognitionFailure, DictationNoSpeech, AiRequestFailure, EventKitWriteFailure,
+    SpeechRecognitionFailure, DictationNoSpeech, AiRequestFailure, StoreWriteFailure,
     NetworkUnavailable,
 };
 

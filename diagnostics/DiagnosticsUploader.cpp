@@ -109,7 +109,7 @@ bool SupabaseDiagnosticsUploader::isValid(const DiagnosticEvent &event)
     constexpr QStringView deviceExtra = u",._-";
     return event.schema == 1 && isAllowedText(event.appVersion, 32, versionExtra)
            && isAllowedText(event.buildNumber, 32, versionExtra) && isChannel(event.releaseChannel)
-           && isAllowedText(event.macOSVersion, 16, versionExtra) && isAllowedText(event.deviceModel, 32, deviceExtra)
+           && isAllowedText(event.systemVersion, 16, versionExtra) && isAllowedText(event.deviceModel, 32, deviceExtra)
            && isAllowedText(event.osBuild, 32, deviceExtra) && isRegion(event.deviceRegion)
            && (!event.modelVersion || isAllowedText(*event.modelVersion, 80, versionExtra));
 }

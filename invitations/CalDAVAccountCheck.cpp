@@ -14,8 +14,8 @@ CalDAVAccountCheck::CalDAVAccountCheck(InviteAccount &account, const Clock &cloc
 
 QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
 {
-    constexpr InviteProvider provider = InviteProvider::ICloud;
-    const std::optional<QString> email = InviteAccount::normalizedEmail(m_account.icloudEmail());
+    constexpr InviteProvider provider = InviteProvider::CalDAV;
+    const std::optional<QString> email = InviteAccount::normalizedEmail(m_account.calDAVEmail());
     if (!email) {
         m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Введите корректный e-mail",
                                                                             u"Enter a valid e-mail address")));
@@ -25,17 +25,17 @@ QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
         m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Нет пароля", u"No password")));
         co_return false;
     }
-    const std::optional<QString> source = m_account.icloudSourceIdentifier();
+    const std::optional<QString> source = m_account.calDAVSourceIdentifier();
     if (!source) {
         m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Выберите точный аккаунт календаря",
                                                                             u"Select the exact calendar account")));
         co_return false;
     }
-    const QString server = m_account.icloudServer();
+    const QString server = m_account.calDAVServer();
     const int generation = m_account.beginVerification(provider);
     const QPointer<CalDAVAccountCheck> self(this);
     CalDAVClient::Options options = m_options;
-    options.confirmedHosts = m_account.icloudConfirmedHosts();
+    options.confirmedHosts = m_account.calDAVConfirmedHosts();
     const CalDAVClient client{QUrl(server), *email, password, options};
     QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> discovering = client.discoverCalendars();
     const Result<QList<CalDAVCollection>, CalDAVError> found = co_await discovering;
@@ -43,10 +43,10 @@ QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
     if (!self)
         co_return false;
     const auto stillCurrent = [&] {
-        const std::optional<QString> current = InviteAccount::normalizedEmail(m_account.icloudEmail());
+        const std::optional<QString> current = InviteAccount::normalizedEmail(m_account.calDAVEmail());
         return m_account.verificationGeneration(provider) == generation && current
-               && current->compare(*email, Qt::CaseInsensitive) == 0 && m_account.icloudSourceIdentifier() == source
-               && m_account.icloudServer() == server;
+               && current->compare(*email, Qt::CaseInsensitive) == 0 && m_account.calDAVSourceIdentifier() == source
+               && m_account.calDAVServer() == server;
     };
     if (!stillCurrent())
         co_return false;
@@ -55,11 +55,11 @@ QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
         const QString refused = found.error().code == CalDAVError::Code::UntrustedServer
                                     ? InviteAccount::normalizedHost(found.error().detail).value_or(QString())
                                     : QString();
-        m_account.setIcloudRefusedHost(refused == QUrl(server).host().toLower() ? QString() : refused);
+        m_account.setCalDAVRefusedHost(refused == QUrl(server).host().toLower() ? QString() : refused);
         m_account.setStatus(provider, InviteAccountStatus::failed(found.error().description()));
         co_return false;
     }
-    m_account.setIcloudRefusedHost(QString());
+    m_account.setCalDAVRefusedHost(QString());
     // Whether the server sends the invitations itself, asked where the meetings go.
     QCoro::Task<Result<bool, CalDAVError>> asking =
         client.schedulesInvitations(found->isEmpty() ? QUrl(server) : found->first().url);
@@ -81,8 +81,8 @@ QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
         co_return false;
     }
     m_account.setStatus(provider, InviteAccountStatus::verified());
-    m_account.setIcloudCalendarCount(int(found->size()));
-    m_account.setIcloudSchedules(*schedules);
+    m_account.setCalDAVCalendarCount(int(found->size()));
+    m_account.setCalDAVSchedules(*schedules);
     Q_EMIT verified(password);
     co_return true;
 }

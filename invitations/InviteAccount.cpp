@@ -46,7 +46,7 @@ std::optional<InviteProvider> inviteProviderFrom(QStringView raw)
     if (raw == u"exchange")
         return InviteProvider::Exchange;
     if (raw == u"icloud")
-        return InviteProvider::ICloud;
+        return InviteProvider::CalDAV;
     return std::nullopt;
 }
 
@@ -100,12 +100,12 @@ InviteAccount::InviteAccount(UserDefaults &defaults, const SecretStore &secrets,
 {
     m_exchangeEmail = defaults.string(QStringLiteral("exchangeEmail")).value_or(QString());
     m_exchangeHost = defaults.string(QStringLiteral("exchangeHost")).value_or(QString());
-    m_icloudEmail = defaults.string(QStringLiteral("icloudEmail")).value_or(QString());
-    m_icloudServer = defaults.string(QStringLiteral("icloudServer")).value_or(defaultCalDAVServer);
+    m_calDAVEmail = defaults.string(QStringLiteral("icloudEmail")).value_or(QString());
+    m_calDAVServer = defaults.string(QStringLiteral("icloudServer")).value_or(defaultCalDAVServer);
     m_exchangeSource = defaults.string(sourceKey(InviteProvider::Exchange));
-    m_icloudSource = defaults.string(sourceKey(InviteProvider::ICloud));
+    m_calDAVSource = defaults.string(sourceKey(InviteProvider::CalDAV));
     if (const std::optional<QStringList> hosts = defaults.stringArray(confirmedHostsKey))
-        m_icloudConfirmedHosts = *hosts;
+        m_calDAVConfirmedHosts = *hosts;
 }
 
 void InviteAccount::emitChanged(InviteProvider provider)
@@ -113,7 +113,7 @@ void InviteAccount::emitChanged(InviteProvider provider)
     if (provider == InviteProvider::Exchange)
         Q_EMIT exchangeChanged();
     else
-        Q_EMIT icloudChanged();
+        Q_EMIT calDAVChanged();
 }
 
 void InviteAccount::setText(QString &field, const QString &key, const QString &value, InviteProvider provider)
@@ -136,45 +136,45 @@ void InviteAccount::setExchangeHost(const QString &host)
     setText(m_exchangeHost, QStringLiteral("exchangeHost"), host, InviteProvider::Exchange);
 }
 
-void InviteAccount::setIcloudEmail(const QString &email)
+void InviteAccount::setCalDAVEmail(const QString &email)
 {
-    setText(m_icloudEmail, QStringLiteral("icloudEmail"), email, InviteProvider::ICloud);
+    setText(m_calDAVEmail, QStringLiteral("icloudEmail"), email, InviteProvider::CalDAV);
 }
 
-void InviteAccount::setIcloudServer(const QString &server)
+void InviteAccount::setCalDAVServer(const QString &server)
 {
-    if (server != m_icloudServer && !m_icloudConfirmedHosts.isEmpty()) {
-        m_icloudConfirmedHosts.clear();
+    if (server != m_calDAVServer && !m_calDAVConfirmedHosts.isEmpty()) {
+        m_calDAVConfirmedHosts.clear();
         std::ignore = m_defaults.remove(confirmedHostsKey);
     }
-    m_icloudRefusedHost.clear();
-    setText(m_icloudServer, QStringLiteral("icloudServer"), server, InviteProvider::ICloud);
+    m_calDAVRefusedHost.clear();
+    setText(m_calDAVServer, QStringLiteral("icloudServer"), server, InviteProvider::CalDAV);
 }
 
-void InviteAccount::setIcloudRefusedHost(const QString &host)
+void InviteAccount::setCalDAVRefusedHost(const QString &host)
 {
-    if (m_icloudRefusedHost == host)
+    if (m_calDAVRefusedHost == host)
         return;
-    m_icloudRefusedHost = host;
-    Q_EMIT icloudChanged();
+    m_calDAVRefusedHost = host;
+    Q_EMIT calDAVChanged();
 }
 
-void InviteAccount::confirmIcloudRefusedHost()
+void InviteAccount::confirmCalDAVRefusedHost()
 {
-    if (m_icloudRefusedHost.isEmpty())
+    if (m_calDAVRefusedHost.isEmpty())
         return;
-    if (!m_icloudConfirmedHosts.contains(m_icloudRefusedHost)) {
-        m_icloudConfirmedHosts.append(m_icloudRefusedHost);
-        std::ignore = m_defaults.set(confirmedHostsKey, DefaultsValue(m_icloudConfirmedHosts));
+    if (!m_calDAVConfirmedHosts.contains(m_calDAVRefusedHost)) {
+        m_calDAVConfirmedHosts.append(m_calDAVRefusedHost);
+        std::ignore = m_defaults.set(confirmedHostsKey, DefaultsValue(m_calDAVConfirmedHosts));
     }
-    m_icloudRefusedHost.clear();
-    invalidateVerification(InviteProvider::ICloud);
-    Q_EMIT icloudChanged();
+    m_calDAVRefusedHost.clear();
+    invalidateVerification(InviteProvider::CalDAV);
+    Q_EMIT calDAVChanged();
 }
 
 void InviteAccount::setSourceIdentifier(InviteProvider provider, const std::optional<QString> &identifier)
 {
-    std::optional<QString> &field = provider == InviteProvider::Exchange ? m_exchangeSource : m_icloudSource;
+    std::optional<QString> &field = provider == InviteProvider::Exchange ? m_exchangeSource : m_calDAVSource;
     if (field == identifier)
         return;
     field = identifier;
@@ -186,40 +186,40 @@ void InviteAccount::setSourceIdentifier(InviteProvider provider, const std::opti
     emitChanged(provider);
 }
 
-void InviteAccount::setIcloudCalendarCount(int count)
+void InviteAccount::setCalDAVCalendarCount(int count)
 {
-    if (m_icloudCalendarCount == count)
+    if (m_calDAVCalendarCount == count)
         return;
-    m_icloudCalendarCount = count;
-    Q_EMIT icloudChanged();
+    m_calDAVCalendarCount = count;
+    Q_EMIT calDAVChanged();
 }
 
-void InviteAccount::setIcloudSchedules(bool schedules)
+void InviteAccount::setCalDAVSchedules(bool schedules)
 {
-    if (m_icloudSchedules == schedules)
+    if (m_calDAVSchedules == schedules)
         return;
-    m_icloudSchedules = schedules;
-    Q_EMIT icloudChanged();
+    m_calDAVSchedules = schedules;
+    Q_EMIT calDAVChanged();
 }
 
 QString InviteAccount::email(InviteProvider provider) const
 {
-    return provider == InviteProvider::Exchange ? m_exchangeEmail : m_icloudEmail;
+    return provider == InviteProvider::Exchange ? m_exchangeEmail : m_calDAVEmail;
 }
 
 std::optional<QString> InviteAccount::sourceIdentifier(InviteProvider provider) const
 {
-    return provider == InviteProvider::Exchange ? m_exchangeSource : m_icloudSource;
+    return provider == InviteProvider::Exchange ? m_exchangeSource : m_calDAVSource;
 }
 
 InviteAccountStatus InviteAccount::status(InviteProvider provider) const
 {
-    return provider == InviteProvider::Exchange ? m_exchangeStatus : m_icloudStatus;
+    return provider == InviteProvider::Exchange ? m_exchangeStatus : m_calDAVStatus;
 }
 
 void InviteAccount::setStatus(InviteProvider provider, const InviteAccountStatus &status)
 {
-    InviteAccountStatus &field = provider == InviteProvider::Exchange ? m_exchangeStatus : m_icloudStatus;
+    InviteAccountStatus &field = provider == InviteProvider::Exchange ? m_exchangeStatus : m_calDAVStatus;
     if (field == status)
         return;
     field = status;
@@ -292,10 +292,10 @@ QCoro::Task<bool> InviteAccount::signOutAll()
     ++m_signOuts;
     QCoro::Task<bool> exchange = signOut(InviteProvider::Exchange);
     const bool exchangeDone = co_await exchange;
-    QCoro::Task<bool> icloud = signOut(InviteProvider::ICloud);
-    const bool icloudDone = co_await icloud;
+    QCoro::Task<bool> calDAV = signOut(InviteProvider::CalDAV);
+    const bool calDAVDone = co_await calDAV;
     endSignOut();
-    co_return exchangeDone && icloudDone;
+    co_return exchangeDone && calDAVDone;
 }
 
 void InviteAccount::endSignOut()

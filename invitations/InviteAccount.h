@@ -16,7 +16,7 @@ class UserDefaults;
 
 // The channel an invitation goes through: an Exchange account (Exchange Web Services) or a
 // CalDAV account. The raw texts ("exchange", "icloud") name the preferences and secret items.
-enum class InviteProvider { Exchange, ICloud };
+enum class InviteProvider { Exchange, CalDAV };
 
 QString rawValue(InviteProvider provider);
 std::optional<InviteProvider> inviteProviderFrom(QStringView raw);
@@ -67,9 +67,9 @@ class InviteAccount : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString exchangeEmail READ exchangeEmail WRITE setExchangeEmail NOTIFY exchangeChanged)
     Q_PROPERTY(QString exchangeHost READ exchangeHost WRITE setExchangeHost NOTIFY exchangeChanged)
-    Q_PROPERTY(QString icloudEmail READ icloudEmail WRITE setIcloudEmail NOTIFY icloudChanged)
-    Q_PROPERTY(QString icloudServer READ icloudServer WRITE setIcloudServer NOTIFY icloudChanged)
-    Q_PROPERTY(int icloudCalendarCount READ icloudCalendarCount NOTIFY icloudChanged)
+    Q_PROPERTY(QString calDAVEmail READ calDAVEmail WRITE setCalDAVEmail NOTIFY calDAVChanged)
+    Q_PROPERTY(QString calDAVServer READ calDAVServer WRITE setCalDAVServer NOTIFY calDAVChanged)
+    Q_PROPERTY(int calDAVCalendarCount READ calDAVCalendarCount NOTIFY calDAVChanged)
 
 public:
     static inline const QString secretService = QStringLiteral("com.ostrelvandrik.Talvor.invite");
@@ -80,31 +80,31 @@ public:
 
     QString exchangeEmail() const { return m_exchangeEmail; }
     QString exchangeHost() const { return m_exchangeHost; }
-    QString icloudEmail() const { return m_icloudEmail; }
+    QString calDAVEmail() const { return m_calDAVEmail; }
     // The base address of the CalDAV service ("https://host[:port]/").
-    QString icloudServer() const { return m_icloudServer; }
+    QString calDAVServer() const { return m_calDAVServer; }
     std::optional<QString> exchangeSourceIdentifier() const { return m_exchangeSource; }
-    std::optional<QString> icloudSourceIdentifier() const { return m_icloudSource; }
-    int icloudCalendarCount() const { return m_icloudCalendarCount; }
+    std::optional<QString> calDAVSourceIdentifier() const { return m_calDAVSource; }
+    int calDAVCalendarCount() const { return m_calDAVCalendarCount; }
     // Whether the CalDAV server sends the invitations itself, as its last check found; none
     // before a check of this run.
-    std::optional<bool> icloudSchedules() const { return m_icloudSchedules; }
+    std::optional<bool> calDAVSchedules() const { return m_calDAVSchedules; }
     // The hosts the user confirmed for the CalDAV server, trusted besides its own site; a
     // change of server forgets them.
-    QStringList icloudConfirmedHosts() const { return m_icloudConfirmedHosts; }
+    QStringList calDAVConfirmedHosts() const { return m_calDAVConfirmedHosts; }
     // The host outside the server's site that its last check was sent on to; empty when none.
-    QString icloudRefusedHost() const { return m_icloudRefusedHost; }
+    QString calDAVRefusedHost() const { return m_calDAVRefusedHost; }
 
     void setExchangeEmail(const QString &email);
     void setExchangeHost(const QString &host);
-    void setIcloudEmail(const QString &email);
-    void setIcloudServer(const QString &server);
+    void setCalDAVEmail(const QString &email);
+    void setCalDAVServer(const QString &server);
     void setSourceIdentifier(InviteProvider provider, const std::optional<QString> &identifier);
-    void setIcloudCalendarCount(int count);
-    void setIcloudSchedules(bool schedules);
-    void setIcloudRefusedHost(const QString &host);
+    void setCalDAVCalendarCount(int count);
+    void setCalDAVSchedules(bool schedules);
+    void setCalDAVRefusedHost(const QString &host);
     // Trusts the refused host from now on; its check is stale.
-    void confirmIcloudRefusedHost();
+    void confirmCalDAVRefusedHost();
 
     QString email(InviteProvider provider) const;
     std::optional<QString> sourceIdentifier(InviteProvider provider) const;
@@ -146,7 +146,7 @@ public:
 
 Q_SIGNALS:
     void exchangeChanged();
-    void icloudChanged();
+    void calDAVChanged();
     void statusChanged(InviteProvider provider);
     void signOutsEnded();
 
@@ -160,16 +160,16 @@ private:
     const SecretStore &m_secrets;
     QString m_exchangeEmail;
     QString m_exchangeHost;
-    QString m_icloudEmail;
-    QString m_icloudServer;
+    QString m_calDAVEmail;
+    QString m_calDAVServer;
     std::optional<QString> m_exchangeSource;
-    std::optional<QString> m_icloudSource;
-    int m_icloudCalendarCount = 0;
-    std::optional<bool> m_icloudSchedules;
-    QStringList m_icloudConfirmedHosts;
-    QString m_icloudRefusedHost;
+    std::optional<QString> m_calDAVSource;
+    int m_calDAVCalendarCount = 0;
+    std::optional<bool> m_calDAVSchedules;
+    QStringList m_calDAVConfirmedHosts;
+    QString m_calDAVRefusedHost;
     InviteAccountStatus m_exchangeStatus;
-    InviteAccountStatus m_icloudStatus;
+    InviteAccountStatus m_calDAVStatus;
     QMap<InviteProvider, int> m_generation;
     int m_signOuts = 0;
 };

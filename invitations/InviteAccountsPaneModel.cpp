@@ -12,24 +12,24 @@ InviteAccountsPaneModel::InviteAccountsPaneModel(InviteAccount &account, Writabl
     : QObject(parent), m_account(account), m_calendars(std::move(calendars)), m_check(check)
 {
     connect(&m_check, &CalDAVAccountCheck::verified, this, [this](const QString &password) {
-        m_storedItems[InviteProvider::ICloud] = true;
-        m_storedPasswords[InviteProvider::ICloud] = password;
-        m_icloudPassword.clear();
+        m_storedItems[InviteProvider::CalDAV] = true;
+        m_storedPasswords[InviteProvider::CalDAV] = password;
+        m_calDAVPassword.clear();
         Q_EMIT changed();
     });
     connect(&m_account, &InviteAccount::exchangeChanged, this, &InviteAccountsPaneModel::changed);
-    connect(&m_account, &InviteAccount::icloudChanged, this, &InviteAccountsPaneModel::changed);
+    connect(&m_account, &InviteAccount::calDAVChanged, this, &InviteAccountsPaneModel::changed);
     connect(&m_account, &InviteAccount::statusChanged, this, &InviteAccountsPaneModel::changed);
 }
 
 QString InviteAccountsPaneModel::password(InviteProvider provider) const
 {
-    return provider == InviteProvider::Exchange ? m_exchangePassword : m_icloudPassword;
+    return provider == InviteProvider::Exchange ? m_exchangePassword : m_calDAVPassword;
 }
 
 void InviteAccountsPaneModel::setPassword(InviteProvider provider, const QString &password)
 {
-    QString &field = provider == InviteProvider::Exchange ? m_exchangePassword : m_icloudPassword;
+    QString &field = provider == InviteProvider::Exchange ? m_exchangePassword : m_calDAVPassword;
     if (field == password)
         return;
     field = password;
@@ -58,7 +58,7 @@ QList<StoreSource> InviteAccountsPaneModel::calendarSources(InviteProvider provi
 QCoro::Task<> InviteAccountsPaneModel::refreshStoredCredentials()
 {
     const QPointer<InviteAccountsPaneModel> self(this);
-    for (InviteProvider provider : {InviteProvider::Exchange, InviteProvider::ICloud}) {
+    for (InviteProvider provider : {InviteProvider::Exchange, InviteProvider::CalDAV}) {
         QCoro::Task<bool> checking = m_account.hasStoredCredential(provider);
         const bool stored = co_await checking;
         // A pane closed meanwhile reads no further: its account may be gone too.
@@ -86,14 +86,14 @@ bool InviteAccountsPaneModel::hasStoredCredential(InviteProvider provider) const
 
 bool InviteAccountsPaneModel::canSaveAndVerify() const
 {
-    return !m_account.icloudEmail().isEmpty() && m_account.icloudSourceIdentifier()
-           && (!m_icloudPassword.isEmpty() || hasStoredPassword(InviteProvider::ICloud));
+    return !m_account.calDAVEmail().isEmpty() && m_account.calDAVSourceIdentifier()
+           && (!m_calDAVPassword.isEmpty() || hasStoredPassword(InviteProvider::CalDAV));
 }
 
 QCoro::Task<bool> InviteAccountsPaneModel::saveAndVerify()
 {
     // Used as typed, not trimmed.
-    return m_check.run(!m_icloudPassword.isEmpty() ? m_icloudPassword : m_storedPasswords.value(InviteProvider::ICloud));
+    return m_check.run(!m_calDAVPassword.isEmpty() ? m_calDAVPassword : m_storedPasswords.value(InviteProvider::CalDAV));
 }
 
 QCoro::Task<> InviteAccountsPaneModel::signOut(InviteProvider provider)

@@ -58,7 +58,7 @@ private:
     WritableCalendars m_calendars;
     CalDAVAccountCheck &m_check;
     QString m_exchangePassword;
-    QString m_icloudPassword;
+    QString m_calDAVPassword;
     QMap<InviteProvider, QString> m_storedPasswords;
     QMap<InviteProvider, bool> m_storedItems;
 };

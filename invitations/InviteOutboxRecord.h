@@ -14,7 +14,7 @@ namespace talvor {
 
 // What one invitation send carries, kept whole so that a later check can continue exactly it.
 struct InviteOutboxPayload {
-    InviteProvider provider = InviteProvider::ICloud;
+    InviteProvider provider = InviteProvider::CalDAV;
     QString organizerEmail;
     QString subject;
     QStringList attendeeEmails;

@@ -86,7 +86,7 @@ QCoro::Task<InviteOutcome> InviteSender::send(InviteMeeting meeting, InviteChann
     record.sourceKey = sourceKey;
     record.createdAt = now;
     record.updatedAt = now;
-    record.payload.provider = InviteProvider::ICloud;
+    record.payload.provider = InviteProvider::CalDAV;
     record.payload.organizerEmail = meeting.organizerEmail;
     record.payload.subject = meeting.title;
     record.payload.attendeeEmails = meeting.attendeeEmails;

@@ -66,12 +66,12 @@ QCoro::Task<> PendingInvitations::recoverInvitation(InviteOutboxRecord record)
         co_return;
     }
     const QPointer<PendingInvitations> self(this);
-    const std::optional<QString> email = InviteAccount::normalizedEmail(m_account.icloudEmail());
+    const std::optional<QString> email = InviteAccount::normalizedEmail(m_account.calDAVEmail());
     const bool fits = email && email->compare(record.payload.organizerEmail, Qt::CaseInsensitive) == 0
-                      && m_account.status(InviteProvider::ICloud).isVerified();
+                      && m_account.status(InviteProvider::CalDAV).isVerified();
     std::optional<InviteCredential> credential;
     if (fits) {
-        QCoro::Task<std::optional<InviteCredential>> loading = m_account.loadCredential(InviteProvider::ICloud);
+        QCoro::Task<std::optional<InviteCredential>> loading = m_account.loadCredential(InviteProvider::CalDAV);
         credential = co_await loading;
         if (!self)
             co_return;
@@ -85,8 +85,8 @@ QCoro::Task<> PendingInvitations::recoverInvitation(InviteOutboxRecord record)
         co_return;
     }
     setInFlight(m_inFlight + QSet<QString>{record.id});
-    const InviteChannel channel{QUrl(credential->host.value_or(m_account.icloudServer())), credential->email,
-                                credential->password, QUrl(record.payload.calendarUrl), m_account.icloudConfirmedHosts()};
+    const InviteChannel channel{QUrl(credential->host.value_or(m_account.calDAVServer())), credential->email,
+                                credential->password, QUrl(record.payload.calendarUrl), m_account.calDAVConfirmedHosts()};
     QCoro::Task<InviteRecovery> recovering = m_sender.recoverOperation(record.id, channel);
     const InviteRecovery recovery = co_await recovering;
     if (!self)

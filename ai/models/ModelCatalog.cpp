@@ -144,7 +144,7 @@ struct Header {
     qint64 downloadBytes;
     qint64 installedBytes;
     QString minimumAppVersion;
-    QString minimumMacOSVersion;
+    QString minimumSystemVersion;
     qint64 minimumMemoryGB;
     qint64 requiredFreeBytes;
     QString remark;
@@ -289,7 +289,7 @@ private:
         if (total != header.downloadBytes || total != header.installedBytes)
             return Failure{CatalogProblem{0, QStringLiteral("the file sizes of %1 do not add up to its sizes").arg(name)}};
         return Descriptor{id, header.displayName, header.version, header.downloadBytes, header.installedBytes,
-                          header.minimumAppVersion, header.minimumMacOSVersion, header.minimumMemoryGB,
+                          header.minimumAppVersion, header.minimumSystemVersion, header.minimumMemoryGB,
                           header.requiredFreeBytes, header.remark, header.extraRemark, files,
                           manifestFingerprint(id, header.version, total, files)};
     }
@@ -452,7 +452,7 @@ bool isCompatible(const Descriptor &descriptor, const QString &appVersion, const
     if (compareNumerically(appVersion, descriptor.minimumAppVersion) < 0)
         return false;
     QList<qint64> minimum;
-    for (const QString &piece : descriptor.minimumMacOSVersion.split(u'.', Qt::SkipEmptyParts)) {
+    for (const QString &piece : descriptor.minimumSystemVersion.split(u'.', Qt::SkipEmptyParts)) {
         if (const std::optional<qint64> number = integerValue(piece))
             minimum.append(*number);
     }

@@ -53,7 +53,7 @@ struct Descriptor {
     qint64 downloadBytes = 0;
     qint64 installedBytes = 0;
     QString minimumAppVersion;
-    QString minimumMacOSVersion; // the lowest system version; compared with the kernel's here
+    QString minimumSystemVersion; // the lowest system version; compared with the kernel's here
     qint64 minimumMemoryGB = 1;
     qint64 requiredFreeBytes = 0;
     QString remark;

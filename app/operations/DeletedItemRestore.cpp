@@ -10,7 +10,7 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
 #include "store/eventkit/DomainError.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "store/eventkit/ProviderClass.h"
 
@@ -67,8 +67,8 @@ void DeletedItemRestore::showError(const QString &message)
 
 void DeletedItemRestore::resetStoreNow()
 {
-    m_services.eventKit.store().reset();
-    m_services.eventKit.setLastReset(m_services.clock.now());
+    m_services.storeGateway.store().reset();
+    m_services.storeGateway.setLastReset(m_services.clock.now());
 }
 
 QCoro::Task<bool> DeletedItemRestore::restoreLastDeleted()
@@ -214,8 +214,8 @@ QCoro::Task<DeletedItemRestore::Presence> DeletedItemRestore::findExisting(const
         co_return findEvent(copy);
     if (!copy.originalExternalID)
         co_return Presence::Absent;
-    QCoro::Task<Result<QList<ReminderPtr>, EventKitError>> reading = m_services.eventKit.verifiedReminders();
-    const Result<QList<ReminderPtr>, EventKitError> reminders = co_await reading;
+    QCoro::Task<Result<QList<ReminderPtr>, StoreGatewayError>> reading = m_services.storeGateway.verifiedReminders();
+    const Result<QList<ReminderPtr>, StoreGatewayError> reminders = co_await reading;
     if (!reminders)
         co_return Presence::Unreadable;
     const auto matches = std::ranges::count_if(reminders.value(), [&copy](const ReminderPtr &reminder) {
@@ -232,11 +232,11 @@ DeletedItemRestore::Presence DeletedItemRestore::findEvent(const DeletedItem &co
     // An occurrence back in its series is found by its identity only: its external identifier
     // is the whole series'.
     if (copy.restoredAsStandaloneOccurrence == true && copy.originalEventLinkKey)
-        return m_services.eventKit.resolveEvent(*copy.originalEventLinkKey) ? Presence::Found : Presence::Absent;
+        return m_services.storeGateway.resolveEvent(*copy.originalEventLinkKey) ? Presence::Found : Presence::Absent;
     if (!copy.originalExternalID || !copy.calendarID ||
-        m_services.eventKit.calendarAccess() != EventKitService::Access::FullAccess)
+        m_services.storeGateway.calendarAccess() != StoreGateway::Access::FullAccess)
         return Presence::Absent;
-    const QList<CalendarItemPtr> items = m_services.eventKit.store().calendarItems(*copy.originalExternalID);
+    const QList<CalendarItemPtr> items = m_services.storeGateway.store().calendarItems(*copy.originalExternalID);
     const auto matches = std::ranges::count_if(items, [&copy](const CalendarItemPtr &item) {
         return item->entityType() == EntityType::Event && item->calendar() &&
             item->calendar()->identifier == *copy.calendarID;
@@ -272,7 +272,7 @@ void DeletedItemRestore::recordCreation(bool eventItem, bool succeeded)
         center,
         [center, feature] {
             center->recordOperationFailure(feature, DiagnosticOperation::CreateItem,
-                                           DiagnosticErrorCode::EventKitWriteFailure,
+                                           DiagnosticErrorCode::StoreWriteFailure,
                                            DiagnosticErrorCategory::Unexpected, std::nullopt);
         },
         Qt::QueuedConnection);
@@ -280,7 +280,7 @@ void DeletedItemRestore::recordCreation(bool eventItem, bool succeeded)
 
 DeletedItemRestore::Created DeletedItemRestore::recreateEvent(const DeletedItem &copy)
 {
-    EventStore &store = m_services.eventKit.store();
+    EventStore &store = m_services.storeGateway.store();
     // Until the save, nothing has reached the store and the lock may go.
     const auto released = [](QString description) { return Created {{}, {}, Failure {std::move(description), true}}; };
 
@@ -313,7 +313,7 @@ DeletedItemRestore::Created DeletedItemRestore::recreateEvent(const DeletedItem 
         recordCreation(true, written.hasValue());
         if (!written)
             return Created {{}, {}, Failure {written.error().description(), false}};
-        m_services.eventKit.indexEvents({event});
+        m_services.storeGateway.indexEvents({event});
         if (!m_services.travelTimes.setMinutes(copy.travelMinutes, event->externalIdentifier()))
             return Created {{}, event, Failure {DomainError {u"RestoreTravelMetadata"_s, 1}.description(), false}};
         return Created {{}, event, std::nullopt};
@@ -331,13 +331,13 @@ DeletedItemRestore::Created DeletedItemRestore::recreateEvent(const DeletedItem 
     event->setUrl(url.isValid() && !url.isEmpty() ? url.toString() : QString());
     event->setNotes(copy.notes.isEmpty() ? std::nullopt : std::optional<QString>(copy.notes));
     // The occurrence comes back alone, outside any series.
-    EventKitService::setAlarm(std::nullopt, *event);
+    StoreGateway::setAlarm(std::nullopt, *event);
     event->setRecurrenceRules({});
     if (copy.restorableFields) {
         if (const auto applied = copy.restorableFields->applyTo(*event); !applied)
             return released(applied.error().description());
     }
-    const auto saved = m_services.eventKit.saveEvent(event);
+    const auto saved = m_services.storeGateway.saveEvent(event);
     recordCreation(true, saved.hasValue());
     // A failed save may still have written: the lock stays until the user has looked.
     if (!saved)
@@ -349,7 +349,7 @@ DeletedItemRestore::Created DeletedItemRestore::recreateEvent(const DeletedItem 
 
 DeletedItemRestore::Created DeletedItemRestore::recreateReminder(const DeletedItem &copy)
 {
-    EventStore &store = m_services.eventKit.store();
+    EventStore &store = m_services.storeGateway.store();
     // Until the save, nothing has reached the store and the lock may go.
     const auto released = [](QString description) { return Created {{}, {}, Failure {std::move(description), true}}; };
 
@@ -359,7 +359,7 @@ DeletedItemRestore::Created DeletedItemRestore::recreateReminder(const DeletedIt
     }
     std::optional<StoreCalendar> list;
     if (copy.calendarID) {
-        const QList<StoreCalendar> lists = m_services.eventKit.writableReminderLists();
+        const QList<StoreCalendar> lists = m_services.storeGateway.writableReminderLists();
         const auto found = std::ranges::find(lists, *copy.calendarID, &StoreCalendar::identifier);
         if (found == lists.end())
             return released(
@@ -384,12 +384,12 @@ DeletedItemRestore::Created DeletedItemRestore::recreateReminder(const DeletedIt
         if (!copy.notes.isEmpty())
             reminder->setNotes(copy.notes);
         reminder->setDueDateComponents(copy.dueComponents);
-        EventKitService::setAlarm(std::nullopt, *reminder);
+        StoreGateway::setAlarm(std::nullopt, *reminder);
         if (copy.restorableFields) {
             if (const auto applied = copy.restorableFields->applyTo(*reminder); !applied)
                 return released(applied.error().description());
         }
-        saved = m_services.eventKit.saveReminder(reminder);
+        saved = m_services.storeGateway.saveReminder(reminder);
     }
     recordCreation(false, saved.hasValue());
     // A failed save may still have written: the lock stays until the user has looked.
@@ -482,7 +482,7 @@ QCoro::Task<> DeletedItemRestore::rollBack(const DeletedItem &copy, const Create
 QCoro::Task<> DeletedItemRestore::reloadModels()
 {
     QCoro::Task<> reloading =
-        reloadRemindersAndCalendar(m_services.eventKit, m_services.reminders, m_services.calendar);
+        reloadRemindersAndCalendar(m_services.storeGateway, m_services.reminders, m_services.calendar);
     co_await reloading;
 }
 
@@ -495,10 +495,10 @@ bool DeletedItemRestore::removeCreatedCopy(const DeletedItem &copy, const Remind
         const bool ownRow = copy.originalExternalID == externalID;
         if ((copy.isOnCalendar || copy.hasScheduleMetadata == true) && !externalID.isEmpty() && !ownRow)
             removed = m_services.schedules.removeSchedule(externalID).hasValue();
-        removed = removed && m_services.eventKit.removeReminder(reminder).hasValue();
+        removed = removed && m_services.storeGateway.removeReminder(reminder).hasValue();
     } else if (event) {
         const QString externalID = event->externalIdentifier();
-        removed = m_services.eventKit.deleteEvent(event).hasValue();
+        removed = m_services.storeGateway.deleteEvent(event).hasValue();
         if (removed) {
             // A stale entry under a fresh identifier is harmless; the removal does not hang on it.
             std::ignore = m_services.travelTimes.setMinutes(std::nullopt, externalID);

@@ -17,7 +17,7 @@ namespace talvor {
 
 class CalendarViewModel;
 class DiagnosticsCenter;
-class EventKitService;
+class StoreGateway;
 class RecentlyDeletedStore;
 class RemindersViewModel;
 class ScheduleStore;
@@ -55,7 +55,7 @@ enum class RestoreStep {
 
 // What a restore uses; all of it outlives the DeletedItemRestore.
 struct DeletedItemRestoreServices {
-    EventKitService &eventKit;
+    StoreGateway &storeGateway;
     ScheduleStore &schedules;
     TravelTimeStore &travelTimes;
     RecentlyDeletedStore &journal;

@@ -1,6 +1,6 @@
 #include "app/operations/EventLinkRekeying.h"
 
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "store/eventkit/ProviderClass.h"
 
@@ -32,9 +32,9 @@ LinkEnd::Kind endKind(DeletedItem::Kind kind)
 
 } // namespace
 
-EventLinkRekeying::EventLinkRekeying(LinkKeyStore &links, EventKitService &eventKit,
+EventLinkRekeying::EventLinkRekeying(LinkKeyStore &links, StoreGateway &storeGateway,
                                      RecreationReceipts recreationReceipts)
-    : m_links(links), m_eventKit(eventKit), m_recreationReceipts(std::move(recreationReceipts))
+    : m_links(links), m_storeGateway(storeGateway), m_recreationReceipts(std::move(recreationReceipts))
 {
 }
 
@@ -65,7 +65,7 @@ QCoro::Task<> EventLinkRekeying::rewriteGuarded(Rewrite rewrite)
 
 QCoro::Task<> EventLinkRekeying::followIdentityJournal()
 {
-    const auto journal = m_eventKit.identityJournal().load();
+    const auto journal = m_storeGateway.identityJournal().load();
     if (!journal)
         co_return;
     for (const EventIdentityJournal::Receipt &receipt : journal->receipts) {
@@ -86,7 +86,7 @@ QCoro::Task<> EventLinkRekeying::upgradeLegacyEventKeys()
             for (LinkEnd *end : {&link.source, &link.target}) {
                 if (end->kind != LinkEnd::Kind::Event || EventLinkIdentity::fromEncoded(end->id))
                     continue;
-                const EventPtr event = m_eventKit.resolveEvent(end->id);
+                const EventPtr event = m_storeGateway.resolveEvent(end->id);
                 if (const std::optional<EventLinkIdentity> identity = event ? EventLinkIdentity::of(*event) : std::nullopt)
                     end->id = identity->encoded();
             }
@@ -112,7 +112,7 @@ QCoro::Task<> EventLinkRekeying::followRecreatedItems()
 
 bool EventLinkRekeying::stillFits(const PlanningRecreationReceipt &receipt) const
 {
-    EventStore &store = m_eventKit.store();
+    EventStore &store = m_storeGateway.store();
     const EntityType type = entityType(receipt.kind);
     if (store.authorizationStatus(type) != AuthorizationStatus::FullAccess)
         return false;

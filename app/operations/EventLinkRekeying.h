@@ -11,7 +11,7 @@
 
 namespace talvor {
 
-class EventKitService;
+class StoreGateway;
 
 // One end of an object link as the re-keying sees it: the kind of object and its key.
 struct LinkEnd {
@@ -79,7 +79,7 @@ public:
     using RecreationReceipts = std::function<QList<PlanningRecreationReceipt>()>;
 
     // The store and the gateway outlive every run.
-    EventLinkRekeying(LinkKeyStore &links, EventKitService &eventKit, RecreationReceipts recreationReceipts);
+    EventLinkRekeying(LinkKeyStore &links, StoreGateway &storeGateway, RecreationReceipts recreationReceipts);
 
     QCoro::Task<> run();
 
@@ -93,7 +93,7 @@ private:
     bool stillFits(const PlanningRecreationReceipt &receipt) const;
 
     LinkKeyStore &m_links;
-    EventKitService &m_eventKit;
+    StoreGateway &m_storeGateway;
     RecreationReceipts m_recreationReceipts;
 };
 

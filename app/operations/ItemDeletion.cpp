@@ -6,8 +6,8 @@
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/EventKitEditorRevision.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreEditorRevision.h"
+#include "store/eventkit/StoreGateway.h"
 
 namespace talvor {
 namespace {
@@ -51,8 +51,8 @@ void ItemDeletion::showError(const QString &message)
 
 EventPtr ItemDeletion::currentEvent(const std::optional<ExternalEditRevision> &revision)
 {
-    const EventKitService::RevisionCheck check = m_services.eventKit.checkRevision(revision);
-    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item ||
+    const StoreGateway::RevisionCheck check = m_services.storeGateway.checkRevision(revision);
+    if (check.outcome != StoreGateway::RevisionCheck::Outcome::Unchanged || !check.item ||
         check.item->entityType() != EntityType::Event)
         return nullptr;
     return std::static_pointer_cast<Event>(check.item);
@@ -60,9 +60,9 @@ EventPtr ItemDeletion::currentEvent(const std::optional<ExternalEditRevision> &r
 
 ReminderPtr ItemDeletion::currentReminder(const Reminder &reminder)
 {
-    const EventKitService::RevisionCheck check =
-        m_services.eventKit.checkRevision(EventKitEditorRevision::reminderRevision(reminder));
-    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item ||
+    const StoreGateway::RevisionCheck check =
+        m_services.storeGateway.checkRevision(StoreEditorRevision::reminderRevision(reminder));
+    if (check.outcome != StoreGateway::RevisionCheck::Outcome::Unchanged || !check.item ||
         check.item->entityType() != EntityType::Reminder)
         return nullptr;
     return std::static_pointer_cast<Reminder>(check.item);
@@ -89,7 +89,7 @@ template <typename Item> std::optional<DeletedItem> ItemDeletion::recordCopy(con
 QCoro::Task<bool> ItemDeletion::deleteEvent(PlannedItem item)
 {
     if (const PlannedItem::EventCase *shown = item.asEvent()) {
-        const EventPtr current = currentEvent(EventKitEditorRevision::rememberedRevision(shown->event));
+        const EventPtr current = currentEvent(StoreEditorRevision::rememberedRevision(shown->event));
         if (!current) {
             showError(eventChanged());
             co_return false;
@@ -101,7 +101,7 @@ QCoro::Task<bool> ItemDeletion::deleteEvent(PlannedItem item)
                 co_return false;
             }
             // The answer may come much later: the event must still be what the user was asked about.
-            const std::optional<ExternalEditRevision> asked = EventKitEditorRevision::eventRevision(*current);
+            const std::optional<ExternalEditRevision> asked = StoreEditorRevision::eventRevision(*current);
             QCoro::Task<bool> asking = m_services.confirmOccurrenceDeletion(OccurrenceDeletionQuestion::make());
             if (!co_await asking)
                 co_return false;
@@ -152,7 +152,7 @@ QCoro::Task<bool> ItemDeletion::deleteReminder(ReminderPtr reminder)
     const std::optional<DeletedItem> copy = recordCopy(*reminder);
     if (!copy)
         co_return false;
-    if (const auto removed = m_services.eventKit.removeReminder(reminder); !removed) {
+    if (const auto removed = m_services.storeGateway.removeReminder(reminder); !removed) {
         m_services.reminders.reportSaveFailure(removed.error().description());
         QCoro::Task<> reloading = m_services.reminders.reload();
         co_await reloading;

@@ -15,7 +15,7 @@
 namespace talvor {
 
 class CalendarViewModel;
-class EventKitService;
+class StoreGateway;
 class RecentlyDeletedStore;
 class RemindersViewModel;
 class ToastCenter;
@@ -35,7 +35,7 @@ struct OccurrenceDeletionQuestion {
 
 // What the deletions use; all of it outlives the ItemDeletion.
 struct ItemDeletionServices {
-    EventKitService &eventKit;
+    StoreGateway &storeGateway;
     RecentlyDeletedStore &journal;
     UndoCopies &undoCopies;
     CalendarViewModel &calendar;

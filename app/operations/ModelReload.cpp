@@ -2,13 +2,13 @@
 
 #include "calendar/model/CalendarViewModel.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QPointer>
 
 namespace talvor {
 
-QCoro::Task<> reloadRemindersAndCalendar(EventKitService &eventKit, RemindersViewModel &reminders,
+QCoro::Task<> reloadRemindersAndCalendar(StoreGateway &storeGateway, RemindersViewModel &reminders,
                                          CalendarViewModel &calendar)
 {
     const std::optional<quint64> remindersReload = reminders.beginReload();
@@ -17,8 +17,8 @@ QCoro::Task<> reloadRemindersAndCalendar(EventKitService &eventKit, RemindersVie
         co_return;
     const QPointer<RemindersViewModel> remindersShown(&reminders);
     const QPointer<CalendarViewModel> calendarShown(&calendar);
-    eventKit.resetStore();
-    QCoro::Task<QList<ReminderPtr>> fetch = eventKit.allReminders();
+    storeGateway.resetStore();
+    QCoro::Task<QList<ReminderPtr>> fetch = storeGateway.allReminders();
     const QList<ReminderPtr> fetched = co_await fetch;
     if (remindersReload && remindersShown)
         remindersShown->showReload(*remindersReload, fetched);

@@ -5,11 +5,11 @@
 #include "core/LocalizedText.h"
 #include "core/UuidText.h"
 #include "links/model/LinksViewModel.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <algorithm>
 
@@ -34,14 +34,14 @@ void ProjectReminderLists::showError(const QString &message)
 
 void ProjectReminderLists::resetStoreNow()
 {
-    m_services.eventKit.store().reset();
-    m_services.eventKit.setLastReset(m_services.clock.now());
+    m_services.storeGateway.store().reset();
+    m_services.storeGateway.setLastReset(m_services.clock.now());
 }
 
 std::optional<StoreCalendar> ProjectReminderLists::linkedList(const QString &projectID)
 {
     const std::optional<QString> listID = m_services.links.reminderListID(projectID);
-    return listID ? m_services.eventKit.reminderList(*listID) : std::nullopt;
+    return listID ? m_services.storeGateway.reminderList(*listID) : std::nullopt;
 }
 
 QCoro::Task<> ProjectReminderLists::saveProject(QString name)
@@ -62,12 +62,12 @@ QCoro::Task<std::optional<StoreCalendar>> ProjectReminderLists::createProjectLis
 {
     if (const std::optional<StoreCalendar> existing = linkedList(projectID))
         co_return existing;
-    if (m_services.eventKit.reminderAccess() != EventKitService::Access::FullAccess) {
+    if (m_services.storeGateway.reminderAccess() != StoreGateway::Access::FullAccess) {
         showError(localized(u"Нет доступа к Напоминаниям — список проекта не создан",
                             u"No access to Reminders — the project list wasn't created"));
         co_return std::nullopt;
     }
-    const auto created = m_services.eventKit.createReminderList(name, colorOf(colorHex));
+    const auto created = m_services.storeGateway.createReminderList(name, colorOf(colorHex));
     if (!created) {
         showError(localizedFormat(u"Не удалось создать список «%@»: %@", u"Couldn't create the list “%@”: %@",
                                   {name, created.error().description()}));
@@ -77,7 +77,7 @@ QCoro::Task<std::optional<StoreCalendar>> ProjectReminderLists::createProjectLis
     if (const std::optional<ObjectLink> broken = m_services.links.reminderListLink(projectID)) {
         QCoro::Task<bool> removing = m_services.links.removeLink(broken->id);
         if (!co_await removing) {
-            std::ignore = m_services.eventKit.removeReminderList(list); // best effort; the link failure is told
+            std::ignore = m_services.storeGateway.removeReminderList(list); // best effort; the link failure is told
             showError(localized(u"Не удалось заменить повреждённую связь проекта",
                                 u"Couldn't replace the broken project link"));
             co_return std::nullopt;
@@ -91,7 +91,7 @@ QCoro::Task<std::optional<StoreCalendar>> ProjectReminderLists::createProjectLis
                                                                  m_services.clock.now(),
                                                                  {{u"title"_s, name}}});
     if (!co_await linking) {
-        std::ignore = m_services.eventKit.removeReminderList(list); // best effort; the link failure is told
+        std::ignore = m_services.storeGateway.removeReminderList(list); // best effort; the link failure is told
         showError(localized(u"Список создан, но сохранить связь с проектом не удалось",
                             u"The list was created, but its project link couldn't be saved"));
         co_return std::nullopt;
@@ -107,7 +107,7 @@ QCoro::Task<> ProjectReminderLists::updateProjectList(QString projectID, QString
     if (!list)
         co_return;
     const QString title = list->title;
-    const auto updated = m_services.eventKit.updateReminderList(*list, name, colorFromHex(colorHex));
+    const auto updated = m_services.storeGateway.updateReminderList(*list, name, colorFromHex(colorHex));
     if (!updated) {
         showError(localizedFormat(u"Не удалось обновить список «%@»: %@", u"Couldn't update the list “%@”: %@",
                                   {title, updated.error().description()}));
@@ -135,8 +135,8 @@ QCoro::Task<std::optional<QList<DeletedItem>>> ProjectReminderLists::copiesBefor
         return localizedFormat(u"Не удалось удалить список «%@»: %@", u"Couldn't delete the list “%@”: %@",
                                {list.title, reason});
     };
-    QCoro::Task<Result<QList<ReminderPtr>, EventKitError>> reading = m_services.eventKit.verifiedReminders();
-    const Result<QList<ReminderPtr>, EventKitError> reminders = co_await reading;
+    QCoro::Task<Result<QList<ReminderPtr>, StoreGatewayError>> reading = m_services.storeGateway.verifiedReminders();
+    const Result<QList<ReminderPtr>, StoreGatewayError> reminders = co_await reading;
     if (!reminders) {
         showError(cannotDelete(reminders.error().description()));
         co_return std::nullopt;
@@ -184,8 +184,8 @@ QCoro::Task<std::optional<ProjectReminderLists::ListSummary>> ProjectReminderLis
     const std::optional<StoreCalendar> list = linkedList(projectID);
     if (!list)
         co_return std::nullopt;
-    QCoro::Task<Result<QList<ReminderPtr>, EventKitError>> reading = m_services.eventKit.verifiedReminders();
-    const Result<QList<ReminderPtr>, EventKitError> reminders = co_await reading;
+    QCoro::Task<Result<QList<ReminderPtr>, StoreGatewayError>> reading = m_services.storeGateway.verifiedReminders();
+    const Result<QList<ReminderPtr>, StoreGatewayError> reminders = co_await reading;
     if (!reminders)
         co_return std::nullopt;
     ListSummary summary{list->title};
@@ -232,7 +232,7 @@ QCoro::Task<> ProjectReminderLists::deleteProject(QString projectID, bool delete
         }
         recorded.append(copy);
     }
-    if (const auto removed = m_services.eventKit.removeReminderList(*list); !removed) {
+    if (const auto removed = m_services.storeGateway.removeReminderList(*list); !removed) {
         resetStoreNow();
         withdraw(recorded);
         showError(localizedFormat(u"Не удалось удалить список «%@»: %@", u"Couldn't delete the list “%@”: %@",

@@ -14,7 +14,7 @@
 namespace talvor {
 
 class CalendarViewModel;
-class EventKitService;
+class StoreGateway;
 class LinksViewModel;
 class RecentlyDeletedStore;
 class RemindersViewModel;
@@ -24,7 +24,7 @@ struct DeletedItem;
 
 // What the project lists use; the references outlive the ProjectReminderLists.
 struct ProjectReminderListsServices {
-    EventKitService &eventKit;
+    StoreGateway &storeGateway;
     LinksViewModel &links;
     RemindersViewModel &reminders;
     CalendarViewModel &calendar;

@@ -3,7 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/IcuBridge.h"
 #include "app/planning/CalendarSources.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "store/eventkit/ProviderClass.h"
 
@@ -26,9 +26,9 @@ namespace {
 const QString single = u"single"_s;
 const QString other = u"other"_s;
 
-bool hasFullAccess(EventKitService &eventKit, EntityType type)
+bool hasFullAccess(StoreGateway &storeGateway, EntityType type)
 {
-    return eventKit.store().authorizationStatus(type) == AuthorizationStatus::FullAccess;
+    return storeGateway.store().authorizationStatus(type) == AuthorizationStatus::FullAccess;
 }
 
 // The identity texts the links and the live event locators ask for.
@@ -175,28 +175,28 @@ QList<PlanningCandidate> assembledCandidates(const QList<ReminderPtr> &reminders
 
 } // namespace
 
-QCoro::Task<ScanReminders> fetchScanReminders(EventKitService &eventKit)
+QCoro::Task<ScanReminders> fetchScanReminders(StoreGateway &storeGateway)
 {
-    if (!hasFullAccess(eventKit, EntityType::Reminder))
+    if (!hasFullAccess(storeGateway, EntityType::Reminder))
         co_return QList<ReminderPtr>();
-    auto fetching = eventKit.verifiedReminders();
-    Result<QList<ReminderPtr>, EventKitError> fetched = co_await fetching;
+    auto fetching = storeGateway.verifiedReminders();
+    Result<QList<ReminderPtr>, StoreGatewayError> fetched = co_await fetching;
     if (!fetched)
         co_return Failure {PlanningCoordinatorError {fetched.error()}};
     co_return std::move(fetched).value();
 }
 
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
-collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
+collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, const PlanningScreens &screens,
                        QList<ObjectLink> links, QList<LiveLocator> locators)
 {
-    auto scanning = collectLocalCandidates(eventKit, notes, screens, std::move(links), std::move(locators),
-                                           fetchScanReminders(eventKit));
+    auto scanning = collectLocalCandidates(storeGateway, notes, screens, std::move(links), std::move(locators),
+                                           fetchScanReminders(storeGateway));
     co_return co_await scanning;
 }
 
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
-collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
+collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, const PlanningScreens &screens,
                        QList<ObjectLink> links, QList<LiveLocator> locators, QCoro::Task<ScanReminders> fetching)
 {
     ScanReminders fetched = co_await fetching;
@@ -205,13 +205,13 @@ collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, co
     QList<ReminderPtr> reminders = std::move(fetched).value();
 
     // The events are the service's, which the main thread may change: they are read here.
-    const QSet<QString> identities = requestedIdentities(eventKit.store(), links, locators);
+    const QSet<QString> identities = requestedIdentities(storeGateway.store(), links, locators);
     QList<EventPtr> events;
-    if (hasFullAccess(eventKit, EntityType::Event)) {
+    if (hasFullAccess(storeGateway, EntityType::Event)) {
         const PlanningVisibleRange range = screens.visibleRange();
-        events = eventKit.events(range.start, range.end);
+        events = storeGateway.events(range.start, range.end);
         for (const QString &identity : identities) {
-            if (EventPtr event = eventKit.resolveEvent(identity))
+            if (EventPtr event = storeGateway.resolveEvent(identity))
                 events.append(std::move(event));
         }
     }

@@ -19,7 +19,7 @@
 
 namespace talvor {
 
-class EventKitService;
+class StoreGateway;
 
 // The objects of this computer that planning objects may be matched to, and a readable label
 // of every event among them.
@@ -33,19 +33,19 @@ struct LocalCandidateScan {
 // The reminders a scan reads: with full access only, none without it. Fails when they
 // cannot be read with full access.
 using ScanReminders = Result<QList<ReminderPtr>, PlanningCoordinatorError>;
-QCoro::Task<ScanReminders> fetchScanReminders(EventKitService &eventKit);
+QCoro::Task<ScanReminders> fetchScanReminders(StoreGateway &storeGateway);
 
 // Reads the reminders (fetchScanReminders), the events of the visible range together with
 // those that the links and the live event `locators` name (with full access only; an
 // identity that two calendar items share yields nothing), the notes and the contacts.
 // Changes nothing. Fails when the reminders cannot be read with full access.
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
-collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
+collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, const PlanningScreens &screens,
                        QList<ObjectLink> links, QList<LiveLocator> locators);
 // The same with the reminders of a fetch started before, which may be under way still: a
 // pass reads them while it works on what they do not depend on.
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
-collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
+collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, const PlanningScreens &screens,
                        QList<ObjectLink> links, QList<LiveLocator> locators, QCoro::Task<ScanReminders> reminders);
 
 // A contact's first address trimmed and in lower case; none unless it holds "@" and has at

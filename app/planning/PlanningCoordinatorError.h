@@ -2,7 +2,7 @@
 
 #include "links/storage/RecoverableJSONFile.h"
 #include "links/store/LinkStoreCore.h"
-#include "planning/bridge/MacPlanningJournalError.h"
+#include "planning/bridge/LocalPlanningJournalError.h"
 #include "planning/bridge/PlanningBridgeError.h"
 #include "app/planning/PlanningCoordinatorInputs.h"
 #include "planning/store/PlanningStoreError.h"
@@ -10,7 +10,7 @@
 #include "planning/sync/PlanningSyncError.h"
 #include "platform/cloud/CloudError.h"
 #include "store/eventkit/EventIdentityJournal.h"
-#include "store/eventkit/EventKitError.h"
+#include "store/eventkit/StoreGatewayError.h"
 
 #include <QString>
 
@@ -29,12 +29,12 @@ struct PlanningCoordinatorError {
     };
 
     using Cause = std::variant<Kind, PlanningBridgeError, PlanningStoreError, ScheduleMutationError,
-                               EventIdentityJournal::Error, MacPlanningJournalError, PlanningApplyError, EventKitError,
+                               EventIdentityJournal::Error, LocalPlanningJournalError, PlanningApplyError, StoreGatewayError,
                                PlanningNotesError, PlanningSyncError, CloudError, RecoverableJSONFile::SaveFailure>;
 
     Cause cause;
 
-    // Whether the cloud failed (the iCloud half), rather than a store of this computer.
+    // Whether the cloud failed (the CalDAV half), rather than a store of this computer.
     bool isCloudFailure() const;
 
     // In the interface language.

@@ -58,8 +58,8 @@ struct PlanningNotesRecovery {
     bool operator==(const PlanningNotesRecovery &) const = default;
 };
 
-// The notes as planning sync reads them, and the notes iCloud switch that also governs the
-// iCloud half of planning sync. Main thread.
+// The notes as planning sync reads them, and the notes CalDAV switch that also governs the
+// CalDAV half of planning sync. Main thread.
 class PlanningNotesSource {
 public:
     virtual ~PlanningNotesSource() = default;

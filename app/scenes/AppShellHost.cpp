@@ -24,8 +24,8 @@ AppShellHost::AppShellHost(AppEnvironment &environment, QObject *parent)
         m_accessGranted = granted;
         Q_EMIT scheduleAccessChanged();
     };
-    connect(&e->eventKit(), &EventKitService::calendarAccessChanged, this, followAccess);
-    connect(&e->eventKit(), &EventKitService::reminderAccessChanged, this, followAccess);
+    connect(&e->storeGateway(), &StoreGateway::calendarAccessChanged, this, followAccess);
+    connect(&e->storeGateway(), &StoreGateway::reminderAccessChanged, this, followAccess);
     connect(&m_interface, &InterfaceState::captureChanged, this,
             [this] { Q_EMIT paletteChanged(Palette::QuickPanel); });
     connect(&m_interface, &InterfaceState::quickAddShownChanged, this,
@@ -62,7 +62,7 @@ QCoro::Task<> AppShellHost::startRequestingAccess()
         co_return;
     // The program's own question stands in for the system's: a choice to start with access is
     // the user's way to revise an earlier "Don't Allow", so a denial is asked again.
-    StoreAccess &access = m_environment.eventKit().store().access();
+    StoreAccess &access = m_environment.storeGateway().store().access();
     for (const EntityType type : {EntityType::Event, EntityType::Reminder}) {
         if (access.status(type) == AuthorizationStatus::Denied)
             std::ignore = access.setStatus(type, AuthorizationStatus::NotDetermined);
@@ -96,7 +96,7 @@ void AppShellHost::setPaletteShown(Palette palette, bool shown)
     switch (palette) {
     case Palette::QuickPanel:
         if (shown != m_interface.capture().has_value())
-            m_interface.setCapture(shown ? std::optional(CaptureRequest{SpotlightSearchMode::Search, false})
+            m_interface.setCapture(shown ? std::optional(CaptureRequest{QuickPanelMode::Search, false})
                                            : std::nullopt);
         return;
     case Palette::QuickAdd:
@@ -125,7 +125,7 @@ bool AppShellHost::isIdleForOnboarding() const
 }
 
 void AppShellHost::focusSearch() { m_interface.focusSearch(); }
-void AppShellHost::startDictation() { m_interface.openQuickPanel(SpotlightSearchMode::Add); }
+void AppShellHost::startDictation() { m_interface.openQuickPanel(QuickPanelMode::Add); }
 void AppShellHost::setAllListsCollapsed(bool collapsed) { m_environment.reminders().setAllListsCollapsed(collapsed); }
 void AppShellHost::showTodaysReminders() { m_environment.reminders().setFilter(ReminderFilter::Today); }
 void AppShellHost::showToday() { m_environment.showToday(); }

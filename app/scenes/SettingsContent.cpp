@@ -4,7 +4,7 @@
 #include "app/AppLog.h"
 #include "app/operations/ModelReload.h"
 #include "ai/models/ModelAssets.h"
-#include "app/InterfaceTypes.h"
+#include "app/InterfaceRequests.h"
 #include "invitations/view/InviteAccountsPane.h"
 #include "settings/view/SyncServerPane.h"
 #include "core/LocalizedText.h"
@@ -82,7 +82,7 @@ void openCalendarApp()
     DesktopServices::openDefaultApplication(u"text/calendar"_s);
 }
 
-PlanningSyncState syncState(const MacPlanningCoordinator &planning)
+PlanningSyncState syncState(const LocalPlanningCoordinator &planning)
 {
     return {planning.running(),           planning.issue(),
             planning.lastSync(),          planning.unresolvedCount(),
@@ -94,7 +94,7 @@ PlanningSyncState syncState(const MacPlanningCoordinator &planning)
 
 // Records that the foreign calendar reference is the chosen local calendar or list, then runs
 // a pass; a refused record becomes the coordinator's issue and no pass runs.
-QCoro::Task<> matchPlanningSource(QPointer<MacPlanningCoordinator> planning, QString reference, PlanningSource source)
+QCoro::Task<> matchPlanningSource(QPointer<LocalPlanningCoordinator> planning, QString reference, PlanningSource source)
 {
     if (!planning || !planning->bridge())
         co_return;
@@ -133,7 +133,7 @@ SettingsContent::SettingsContent(AppEnvironment &environment, std::function<void
       m_autostart(QCoreApplication::applicationFilePath()),
       m_general(Localization::shared(), environment.settings(), m_autostart),
       m_inviteAccounts(environment.invitations().account(),
-                       [&environment] { return environment.eventKit().writableEventCalendars(); },
+                       [&environment] { return environment.storeGateway().writableEventCalendars(); },
                        environment.invitations().accountCheck()),
       m_localData(
           [account = QPointer<InviteAccount>(&environment.invitations().account())] {
@@ -255,7 +255,7 @@ QWidget *SettingsContent::generalPane(QWidget *parent)
     form->addSection(localized(u"ОБУЧЕНИЕ", u"ONBOARDING"), tutorialSection(), u"settings.section.tutorial"_s);
     form->addSection(localized(u"КАЛЕНДАРЬ ПО УМОЛЧАНИЮ", u"DEFAULT CALENDAR"),
                      new DefaultCalendarSection(std::make_unique<DefaultCalendarChoice>(
-                         m_environment.settings(), m_environment.eventKit().writableEventCalendars())),
+                         m_environment.settings(), m_environment.storeGateway().writableEventCalendars())),
                      u"settings.section.defaultCalendar"_s);
     form->addSection(localized(u"КОНФИДЕНЦИАЛЬНОСТЬ И ЛИЦЕНЗИИ", u"PRIVACY & LICENSES"),
                      new LegalSection([](const QString &name, const QString &extension) {
@@ -272,8 +272,8 @@ QWidget *SettingsContent::generalPane(QWidget *parent)
 QWidget *SettingsContent::planningSync()
 {
     AppEnvironment &environment = m_environment;
-    MacPlanningCoordinator &planning = environment.planning();
-    const QPointer<MacPlanningCoordinator> coordinator(&planning);
+    LocalPlanningCoordinator &planning = environment.planning();
+    const QPointer<LocalPlanningCoordinator> coordinator(&planning);
     auto *section = new PlanningSyncSection({
         .state = [coordinator] { return coordinator ? syncState(*coordinator) : PlanningSyncState(); },
         .sync = [coordinator] {
@@ -299,18 +299,18 @@ QWidget *SettingsContent::planningSync()
             return coordinator ? coordinator->eventChoiceLabel(candidate) : candidate.title;
         },
         .accountTitle = [&environment](const QString &sourceID) -> std::optional<QString> {
-            const std::optional<StoreCalendar> calendar = environment.eventKit().store().calendar(sourceID);
+            const std::optional<StoreCalendar> calendar = environment.storeGateway().store().calendar(sourceID);
             if (!calendar)
                 return std::nullopt;
             return calendar->source.title;
         },
     });
-    for (auto signal : {&MacPlanningCoordinator::runningChanged, &MacPlanningCoordinator::issueChanged,
-                        &MacPlanningCoordinator::lastSyncChanged, &MacPlanningCoordinator::unresolvedSourcesChanged,
-                        &MacPlanningCoordinator::unresolvedCountChanged, &MacPlanningCoordinator::conflictsChanged,
-                        &MacPlanningCoordinator::sourcesChanged, &MacPlanningCoordinator::unresolvedObjectsChanged,
-                        &MacPlanningCoordinator::objectTitlesChanged, &MacPlanningCoordinator::localCandidatesChanged,
-                        &MacPlanningCoordinator::pendingEventEditsChanged, &MacPlanningCoordinator::eventChoiceLabelsChanged})
+    for (auto signal : {&LocalPlanningCoordinator::runningChanged, &LocalPlanningCoordinator::issueChanged,
+                        &LocalPlanningCoordinator::lastSyncChanged, &LocalPlanningCoordinator::unresolvedSourcesChanged,
+                        &LocalPlanningCoordinator::unresolvedCountChanged, &LocalPlanningCoordinator::conflictsChanged,
+                        &LocalPlanningCoordinator::sourcesChanged, &LocalPlanningCoordinator::unresolvedObjectsChanged,
+                        &LocalPlanningCoordinator::objectTitlesChanged, &LocalPlanningCoordinator::localCandidatesChanged,
+                        &LocalPlanningCoordinator::pendingEventEditsChanged, &LocalPlanningCoordinator::eventChoiceLabelsChanged})
         connect(&planning, signal, section, &PlanningSyncSection::refresh);
     return section;
 }
@@ -321,16 +321,16 @@ QWidget *SettingsContent::listsPane(QWidget *parent)
     return new ListsPane(
         {
             .reminderLists = [&environment] {
-                EventKitService &eventKit = environment.eventKit();
-                return eventKit.reminderAccess() == EventKitService::Access::FullAccess
-                           ? eventKit.store().calendars(EntityType::Reminder)
+                StoreGateway &storeGateway = environment.storeGateway();
+                return storeGateway.reminderAccess() == StoreGateway::Access::FullAccess
+                           ? storeGateway.store().calendars(EntityType::Reminder)
                            : QList<StoreCalendar>();
             },
-            .eventCalendars = [&environment] { return environment.eventKit().writableEventCalendars(); },
+            .eventCalendars = [&environment] { return environment.storeGateway().writableEventCalendars(); },
             .listIcons = environment.listIcons(),
             .settings = environment.settings(),
             .reload = [&environment] {
-                std::ignore = reloadRemindersAndCalendar(environment.eventKit(), environment.reminders(), environment.calendar());
+                std::ignore = reloadRemindersAndCalendar(environment.storeGateway(), environment.reminders(), environment.calendar());
             },
         },
         parent);

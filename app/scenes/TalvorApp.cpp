@@ -88,7 +88,7 @@ QAction *panelActionWithoutTray(MenuBarPanel &panel, QObject *owner)
 MenuBarModel::Services menuBarServices(AppEnvironment &environment)
 {
     return {
-        environment.eventKit(),
+        environment.storeGateway(),
         [&environment](Date day) { return environment.calendar().loadDayItems(day, true); },
         [&environment](ReminderPtr reminder) { return environment.reminders().completeReminder(std::move(reminder)); },
         [&environment] { return environment.reloadChain().refreshNotificationsAndWidgets(); },
@@ -113,11 +113,11 @@ QCoro::Task<bool> askOccurrenceDeletion(QWidget *window, OccurrenceDeletionQuest
 // (`finishLaunch`). None without calendar access.
 QFuture<void> readShownEvents(AppEnvironment &environment)
 {
-    EventStore &store = environment.eventKit().store();
+    EventStore &store = environment.storeGateway().store();
     if (store.authorizationStatus(EntityType::Event) != AuthorizationStatus::FullAccess)
         return {};
     store.holdBackCheck();
-    environment.eventKit().lookupHints().readAhead();
+    environment.storeGateway().lookupHints().readAhead();
     const CalendarViewModel &calendar = environment.calendar();
     return QtConcurrent::run([&store, from = calendar.rangeStart(), to = calendar.rangeEnd()] { store.readAhead(from, to); });
 }
@@ -157,11 +157,11 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_mainWindow(m_commands, panelActionWithoutTray(m_panel, this)),
       m_rootView(new RootView(shellContext())),
       m_linkTarget(m_environment, [this] { m_mainWindow.present(); }),
-      m_linkHandler(m_environment.eventKit(), [this] { return m_environment.settings().reminderDurationMinutes(); },
+      m_linkHandler(m_environment.storeGateway(), [this] { return m_environment.settings().reminderDurationMinutes(); },
                     m_linkTarget, WidgetLink::urlScheme(), m_environment.clock())
 {
     // The program asks for access only through its own dialog, and only when the user asked.
-    m_environment.eventKit().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));
+    m_environment.storeGateway().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));
     m_environment.contacts().setAccessAuthorizer(AccessConsentDialog::contactsAuthorizer(&m_mainWindow));
     m_mainWindow.setCentralWidget(m_rootView);
     setUpWindowLayers();
@@ -204,7 +204,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     connect(&m_commands, &AppCommands::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
     // A first start over a large calendar folder showed the week from a part of its files: the
     // week is read again as soon as the rest is in, not after the reload chain's quiet time.
-    connect(&m_environment.eventKit().store(), &EventStore::firstReadCompleted, this,
+    connect(&m_environment.storeGateway().store(), &EventStore::firstReadCompleted, this,
             [this] { m_environment.calendar().reload(); });
     connect(&m_mainWindow, &MainWindow::firstShown, this, &TalvorApp::onMainWindowFirstShown);
     connect(&instance, &SingleInstance::activationRequested, &m_mainWindow, &MainWindow::present);
@@ -317,7 +317,7 @@ void TalvorApp::openLink(const QUrl &url)
     if (url.scheme() == WidgetLink::urlScheme() && (url.host() == u"capture" || url.host() == u"search")) {
         m_mainWindow.present();
         m_environment.interfaceState().setCapture(
-            CaptureRequest{url.host() == u"capture" ? SpotlightSearchMode::Add : SpotlightSearchMode::Search, false});
+            CaptureRequest{url.host() == u"capture" ? QuickPanelMode::Add : QuickPanelMode::Search, false});
         return;
     }
     if (const std::optional<WorkspaceLink> link = WorkspaceLink::parse(url, WidgetLink::urlScheme())) {
@@ -375,7 +375,7 @@ void TalvorApp::setUpWindowLayers()
     // The lists and calendars the capture views offer; each view keeps its own copy of the
     // draft cards' rules.
     const DraftCardRules::OfferedCalendars offered = [&e = m_environment](DraftKind kind) {
-        return kind == DraftKind::Reminder ? e.eventKit().writableReminderLists() : e.eventKit().writableEventCalendars();
+        return kind == DraftKind::Reminder ? e.storeGateway().writableReminderLists() : e.storeGateway().writableEventCalendars();
     };
     const auto makeRules = [this, offered] { return DraftCardRules(offered, m_environment.clock()); };
     m_rootView->palettes().setContentFactory(
@@ -473,7 +473,7 @@ MenuBarView *TalvorApp::makeTrayView()
             [this, grid] { grid->setSelection(m_menuBarModel.selectedDate()); });
     m_trayView->setMonthGrid(grid);
     AppEnvironment &e = m_environment;
-    m_trayView->setQuickTask(new QuickTaskEntryView(e.quickTask(), [&e] { return e.eventKit().writableReminderLists(); }));
+    m_trayView->setQuickTask(new QuickTaskEntryView(e.quickTask(), [&e] { return e.storeGateway().writableReminderLists(); }));
 
     connect(m_trayView, &MenuBarView::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
     connect(m_trayView, &MenuBarView::openItemRequested, this, [this](const PlannedItem &item) {
@@ -562,12 +562,12 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
     AppEnvironment &e = m_environment;
     PeopleWorkspaceServices services{
         [&e](const QString &projectID) {
-            if (e.eventKit().reminderAccess() != EventKitService::Access::FullAccess)
+            if (e.storeGateway().reminderAccess() != StoreGateway::Access::FullAccess)
                 return ProjectListState::NoAccess;
             const std::optional<QString> listID = e.links().reminderListID(projectID);
             if (!listID)
                 return ProjectListState::None;
-            return e.eventKit().reminderList(*listID) ? ProjectListState::Present : ProjectListState::Missing;
+            return e.storeGateway().reminderList(*listID) ? ProjectListState::Present : ProjectListState::Missing;
         },
         [&e](QString projectID) -> QCoro::Task<std::optional<ProjectListSummary>> {
             QCoro::Task<std::optional<ProjectReminderLists::ListSummary>> reading =
@@ -620,7 +620,7 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
     };
     canvasHooks.settings.reachableListTitle = [&e](const QString &projectID) -> std::optional<QString> {
         const std::optional<QString> listID = e.links().reminderListID(projectID);
-        const std::optional<StoreCalendar> list = listID ? e.eventKit().reminderList(*listID) : std::nullopt;
+        const std::optional<StoreCalendar> list = listID ? e.storeGateway().reminderList(*listID) : std::nullopt;
         return list ? std::optional(list->title) : std::nullopt;
     };
     canvasHooks.settings.clock = &e.clock();
@@ -641,7 +641,7 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
     auto *workspace = new PeopleWorkspace(e.people(), e.contacts(), m_motion, std::move(services),
                                           std::move(canvasHooks), std::move(hooks), parent);
     connect(&e.links(), &LinksViewModel::linksChanged, workspace, &PeopleWorkspace::refreshBanner);
-    connect(&e.eventKit(), &EventKitService::reminderAccessChanged, workspace, &PeopleWorkspace::refreshBanner);
+    connect(&e.storeGateway(), &StoreGateway::reminderAccessChanged, workspace, &PeopleWorkspace::refreshBanner);
     connect(&e.reminders(), &RemindersViewModel::reloadTickChanged, workspace, &PeopleWorkspace::refreshBanner);
     return workspace;
 }
@@ -653,7 +653,7 @@ QWidget *TalvorApp::makeContextPanel(RootView &root, QWidget *parent)
                              e.links(),
                              e.contacts(),
                              e.eventEditor(),
-                             e.eventKit(),
+                             e.storeGateway(),
                              e.toasts(),
                              m_motion,
                              e.defaults(),
@@ -793,8 +793,8 @@ QCoro::Task<> TalvorApp::launch()
 QCoro::Task<> TalvorApp::showFirstEvents()
 {
     const QPointer<TalvorApp> self(this);
-    EventKitService &eventKit = m_environment.eventKit();
-    EventStore &store = eventKit.store();
+    StoreGateway &storeGateway = m_environment.storeGateway();
+    EventStore &store = storeGateway.store();
     CalendarViewModel &calendar = m_environment.calendar();
     // The store's first read of the shown range began with the environment, so that the window
     // is built, paints and takes input meanwhile (none began when access came later); the
@@ -809,11 +809,11 @@ QCoro::Task<> TalvorApp::showFirstEvents()
             co_return;
         // That read was the store's first, as fresh as a reset: the canvas's reload on showing
         // does not reset the store again and read the range anew.
-        eventKit.setLastReset(m_environment.clock().now());
+        storeGateway.setLastReset(m_environment.clock().now());
     }
     calendar.leaveRemindersToSharedRead();
     const int tick = calendar.reloadTick();
-    eventKit.refreshAccess();
+    storeGateway.refreshAccess();
     if (calendar.reloadTick() != tick)
         co_return;
     if (const std::optional<CalendarViewModel::ReloadTicket> ticket = calendar.beginReload())
@@ -823,7 +823,7 @@ QCoro::Task<> TalvorApp::showFirstEvents()
 QCoro::Task<> TalvorApp::finishLaunch()
 {
     const QPointer<TalvorApp> self(this);
-    m_environment.eventKit().store().releaseCheck();
+    m_environment.storeGateway().store().releaseCheck();
     setUpTranscriptionLayer();
     QCoro::Task<> starting = m_environment.start();
     co_await starting;

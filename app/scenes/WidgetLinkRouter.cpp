@@ -41,7 +41,7 @@ void WidgetLinkRouter::openQuickTaskWindow()
     if (!m_quickTaskWindow) {
         AppEnvironment &e = m_environment;
         m_quickTaskWindow = std::make_unique<QuickTaskWindow>(e.quickTask(),
-                                                              [&e] { return e.eventKit().writableReminderLists(); });
+                                                              [&e] { return e.storeGateway().writableReminderLists(); });
     }
     m_quickTaskWindow->present();
 }

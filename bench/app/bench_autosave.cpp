@@ -4,7 +4,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/eventstore/EventStore.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/StoreEditorRevision.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -155,7 +155,7 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
             state.SkipWithError("no reminder shown");
             break;
         }
-        const std::optional<ExternalEditRevision> revision = EventKitEditorRevision::reminderRevision(*reminder);
+        const std::optional<ExternalEditRevision> revision = StoreEditorRevision::reminderRevision(*reminder);
         const QString title = QStringLiteral("Task edited %1").arg(++typed);
         const double cpuBefore = processCpuSeconds();
         StallProbe probe;

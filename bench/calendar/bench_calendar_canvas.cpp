@@ -18,7 +18,7 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "preferences/AppSettings.h"
 #include "toolkit/Motion.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,18 +71,18 @@ struct Screen {
     Screen(const QString &name, const std::function<void(Screen &)> &fill)
         : root(QDir(QString::fromLocal8Bit(std::getenv("HOME"))).filePath(name)),
           access(std::make_shared<StoreAccess>(root + QStringLiteral("-access.json"), nullptr)),
-          eventKit(diagnostics, options()),
+          storeGateway(diagnostics, options()),
           defaults(root + QStringLiteral("-defaults.json")),
           settings(defaults, diagnostics),
           local(openLocalObjectStore(false, root + QStringLiteral("-Slot.sqlite"))),
           schedules(
               local.context, local.status, [this] { return local.context->save(); }, {}, clock, diagnostics),
-          model(eventKit, schedules, settings, clock, CivilCalendar(QLocale(QStringLiteral("de_DE"))))
+          model(storeGateway, schedules, settings, clock, CivilCalendar(QLocale(QStringLiteral("de_DE"))))
     {
         eventFolder = root + QStringLiteral("/local/") +
-            eventKit.store().defaultCalendar(EntityType::Event)->identifier.toLower();
+            storeGateway.store().defaultCalendar(EntityType::Event)->identifier.toLower();
         fill(*this);
-        eventKit.refreshAccess();
+        storeGateway.refreshAccess();
         model.setAnchorDate(Date::fromDateTime(QDateTime(QDate(2025, 3, 10), QTime(12, 0))));
     }
 
@@ -116,7 +116,7 @@ struct Screen {
     FixedClock clock;
     DiagnosticsCenter diagnostics;
     std::shared_ptr<StoreAccess> access;
-    EventKitService eventKit;
+    StoreGateway storeGateway;
     UserDefaults defaults;
     AppSettings settings;
     LocalObjectStore local;
@@ -229,7 +229,7 @@ struct EventBlocks {
     explicit EventBlocks(Screen &screen)
         : screen(screen),
           drafts(ReminderDraftFileOptions{screen.root + QStringLiteral("-drafts/reminder-drafts.json")}),
-          reminders(RemindersViewModel::Services{screen.eventKit, screen.schedules, drafts, screen.diagnostics, nullptr},
+          reminders(RemindersViewModel::Services{screen.storeGateway, screen.schedules, drafts, screen.diagnostics, nullptr},
                     RemindersPreferences{}, screen.clock, CivilCalendar(QLocale(QStringLiteral("de_DE"))))
     {
         motion.setReduceMotion(true);

@@ -37,7 +37,7 @@ struct FreeSlotScreen {
           defaults(tree.root + QStringLiteral("-defaults.json")),
           settings(defaults, diagnostics),
           schedules(tree.root + QStringLiteral("-Slot.sqlite"), clock, diagnostics),
-          model(tree.eventKit, schedules.schedules, settings, clock)
+          model(tree.storeGateway, schedules.schedules, settings, clock)
     {
         QRandomGenerator random(42);
         for (int i = 0; i < events; ++i)
@@ -47,7 +47,7 @@ struct FreeSlotScreen {
                            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTODO\r\nUID:task-" +
                                QByteArray::number(i) + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Task\r\n"
                                "END:VTODO\r\nEND:VCALENDAR\r\n");
-        tree.eventKit.refreshAccess();
+        tree.storeGateway.refreshAccess();
     }
 
     test::FakeClock clock{Date::fromDateTime(now)};

@@ -45,7 +45,7 @@ struct MonthScreen {
           defaults(tree.root + QStringLiteral("-defaults.json")),
           settings(defaults, diagnostics),
           schedules(tree.root + QStringLiteral("-Slot.sqlite"), clock, diagnostics),
-          model(tree.eventKit, schedules.schedules, settings, clock)
+          model(tree.storeGateway, schedules.schedules, settings, clock)
     {
         QList<ScheduleStore::SyncRecord> lengths;
         for (int i = 0; i < reminders; ++i) {
@@ -56,7 +56,7 @@ struct MonthScreen {
         for (int i = 0; i < 2'000; ++i)
             tree.writeItem(EntityType::Event, QStringLiteral("event-%1.ics").arg(i), eventFile(i));
         schedules.store(lengths);
-        tree.eventKit.refreshAccess();
+        tree.storeGateway.refreshAccess();
         model.setMode(CalendarViewModel::Mode::Month);
         model.setAnchorDate(clock.now());
     }

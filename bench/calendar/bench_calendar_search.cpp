@@ -52,12 +52,12 @@ struct SearchScreen {
           defaults(tree.root + u"-defaults.json"_s),
           settings(defaults, diagnostics),
           schedules(tree.root + u"-Slot.sqlite"_s, clock, diagnostics),
-          model(tree.eventKit, schedules.schedules, settings, clock),
-          panel(services(), SpotlightSearchMode::Search)
+          model(tree.storeGateway, schedules.schedules, settings, clock),
+          panel(services(), QuickPanelMode::Search)
     {
         for (int i = 0; i < events; ++i)
             tree.writeItem(EntityType::Event, u"event-%1.ics"_s.arg(i), eventFile(i));
-        tree.eventKit.refreshAccess();
+        tree.storeGateway.refreshAccess();
         QElapsedTimer reading;
         reading.start();
         waitForTask(model.searchTitles(u"warm"_s));

@@ -50,7 +50,7 @@ struct Screen {
           settings(defaults, diagnostics),
           travelTimes(defaults),
           schedules(tree.root + QStringLiteral("-Slot.sqlite"), clock, diagnostics),
-          model(tree.eventKit, schedules.schedules, settings, clock, CivilCalendar(), {}, services())
+          model(tree.storeGateway, schedules.schedules, settings, clock, CivilCalendar(), {}, services())
     {
         QList<ScheduleStore::SyncRecord> lengths;
         for (int i = 0; i < reminders; ++i) {
@@ -71,7 +71,7 @@ struct Screen {
         tree.writeItem(EntityType::Event, QStringLiteral("offsite.ics"),
                        eventFile("offsite", "20260915T090000", {}, "Quarterly offsite"));
         schedules.store(lengths);
-        tree.eventKit.refreshAccess();
+        tree.storeGateway.refreshAccess();
         settings.setSkipWeekends(true);
     }
 

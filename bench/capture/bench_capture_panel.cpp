@@ -40,7 +40,7 @@ static void BM_QuickPanelKeyPressToRankedHits(benchmark::State &state)
     };
     services.searchFullText = [ranked](SearchQuery query) { return ranked(query.terms.join(u' ')); };
     services.searchTitles = ranked;
-    QuickPanelModel panel(services, SpotlightSearchMode::Search);
+    QuickPanelModel panel(services, QuickPanelMode::Search);
     const QStringList typed{u"встр"_s, u"встре"_s, u"встреч"_s, u"встреча"_s};
     qsizetype i = 0;
     for (auto _ : state) {

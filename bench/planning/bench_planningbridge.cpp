@@ -1,4 +1,4 @@
-#include "planning/bridge/MacPlanningBridge.h"
+#include "planning/bridge/LocalPlanningBridge.h"
 #include "tests/planning/bridge/BridgeFixtures.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -101,7 +101,7 @@ static void BM_LegacyMigration(benchmark::State &state)
         state.PauseTiming();
         // The computer of the round before goes while the clock stands.
         computer = computerWith(state.range(0), false);
-        const MacPlanningBridge::Snapshot snapshot = computer->snapshot();
+        const LocalPlanningBridge::Snapshot snapshot = computer->snapshot();
         state.ResumeTiming();
         if (!waitForTask(computer->bridge->migrateLegacy(snapshot, candidates, lists())))
             state.SkipWithError("the migration failed");
@@ -122,12 +122,12 @@ static void BM_ReminderMoveJournalled(benchmark::State &state)
 {
     ensureApplication();
     const std::unique_ptr<PlanningComputer> computer = computerWith(state.range(0), false);
-    MacPlanningJournal &journal = computer->bridge->journal();
+    LocalPlanningJournal &journal = computer->bridge->journal();
     qint64 round = 0;
     for (auto _ : state) {
         moveReminder(*computer, ++round);
         state.PauseTiming();
-        for (const MacPlanningJournal::Entry &entry : journal.committedEntries().value()) {
+        for (const LocalPlanningJournal::Entry &entry : journal.committedEntries().value()) {
             if (!journal.remove(entry))
                 state.SkipWithError("cannot empty the journal");
         }

@@ -2,7 +2,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "links/model/LinksViewModel.h"
 #include "links/store/LinksDocument.h"
-#include "app/planning/MacPlanningCoordinator.h"
+#include "app/planning/LocalPlanningCoordinator.h"
 #include "app/planning/PlanningSyncStatusText.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
@@ -10,7 +10,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/sidebar/model/ListIconStore.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -104,8 +104,8 @@ public:
         EventStore::Options options;
         options.root = folder.filePath(QStringLiteral("calendars"));
         options.access = access;
-        eventKit = std::make_unique<EventKitService>(diagnostics, options);
-        eventKit->refreshAccess();
+        storeGateway = std::make_unique<StoreGateway>(diagnostics, options);
+        storeGateway->refreshAccess();
         writeReminders(count);
 
         local.emplace(openLocalObjectStore(false, folder.filePath(QStringLiteral("Slot.sqlite"))));
@@ -140,9 +140,9 @@ public:
         RecentlyDeletedStore::Options deleted;
         deleted.file = folder.filePath(QStringLiteral("recently-deleted.json"));
         recentlyDeleted = std::make_unique<RecentlyDeletedStore>(*defaults, deleted);
-        MacPlanningCoordinator::Options coordinatorOptions;
+        LocalPlanningCoordinator::Options coordinatorOptions;
         coordinatorOptions.timerClock = &timerClock;
-        coordinator = std::make_unique<MacPlanningCoordinator>(BundleInfo::main(), coordinatorOptions);
+        coordinator = std::make_unique<LocalPlanningCoordinator>(BundleInfo::main(), coordinatorOptions);
 
         PlanningScreens screens {[] { return QList<PlanningContact>(); },
                                  [] {
@@ -151,7 +151,7 @@ public:
                                  [] { return QLocale(QLocale::English, QLocale::UnitedStates); },
                                  []() -> QCoro::Task<> { co_return; }};
         waitForTask(coordinator->start(
-            {*schedules, *listIcons, *linksModel, *eventKit, *recentlyDeleted, notes, std::move(screens)}));
+            {*schedules, *listIcons, *linksModel, *storeGateway, *recentlyDeleted, notes, std::move(screens)}));
         idle();
         // The first pass imports everything; the one after it finds the planning data settled.
         pass();
@@ -224,7 +224,7 @@ public:
     DiagnosticsCenter diagnostics;
     std::shared_ptr<StoreAccess> access;
     FakeClock timerClock;
-    std::unique_ptr<EventKitService> eventKit;
+    std::unique_ptr<StoreGateway> storeGateway;
     std::optional<LocalObjectStore> local;
     std::unique_ptr<ScheduleStore> schedules;
     std::unique_ptr<UserDefaults> defaults;
@@ -232,13 +232,13 @@ public:
     std::unique_ptr<LinksViewModel> linksModel;
     std::unique_ptr<RecentlyDeletedStore> recentlyDeleted;
     BenchNotes notes;
-    std::unique_ptr<MacPlanningCoordinator> coordinator;
+    std::unique_ptr<LocalPlanningCoordinator> coordinator;
 
 private:
     // The items written straight into the default list's folder, as another program would.
     void writeReminders(qint64 count)
     {
-        const StoreCalendar list = *eventKit->store().defaultCalendar(EntityType::Reminder);
+        const StoreCalendar list = *storeGateway->store().defaultCalendar(EntityType::Reminder);
         QString folderPath;
         QDirIterator files(folder.filePath(QStringLiteral("calendars")), {QStringLiteral("calendar.json")}, QDir::Files,
                            QDirIterator::Subdirectories);
@@ -259,7 +259,7 @@ private:
                     .arg(i);
             writeFile(folderPath + QStringLiteral("/%1.ics").arg(externalID(i)), item.toUtf8());
         }
-        eventKit->store().reset();
+        storeGateway->store().reset();
     }
 };
 

@@ -87,7 +87,7 @@ static void BM_ApplyRecords(benchmark::State &state)
     for (int i = 0; i < 333; ++i) {
         const QString reference = QStringLiteral("imported-%1").arg(i);
         records.append(entryOf(object(reference, QStringLiteral("reminder")), PlanningRecordTypes::object));
-        records.append(entryOf(eventKitLocator(900000 + i, reference, QStringLiteral("calendar-C1"), reference), PlanningRecordTypes::locator));
+        records.append(entryOf(storeLocator(900000 + i, reference, QStringLiteral("calendar-C1"), reference), PlanningRecordTypes::locator));
         records.append(entryOf(slotV2({revisionV2(900000 + i)}, reference), PlanningRecordTypes::timeBlockV2));
     }
     records.append(entryOf(object(QStringLiteral("imported-last"), QStringLiteral("note")), PlanningRecordTypes::object));

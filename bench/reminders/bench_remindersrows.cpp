@@ -35,7 +35,7 @@ struct ReminderScreen {
         : tree(bench::home() + QStringLiteral("/calendars-%1").arg(count), clock, diagnostics),
           schedules(tree.root + QStringLiteral("-Slot.sqlite"), clock, diagnostics),
           drafts(ReminderDraftFileOptions {tree.root + QStringLiteral("-drafts/reminder-drafts.json")}),
-          model({tree.eventKit, schedules.schedules, drafts, diagnostics, nullptr}, {}, clock)
+          model({tree.storeGateway, schedules.schedules, drafts, diagnostics, nullptr}, {}, clock)
     {
         QList<ScheduleStore::SyncRecord> lengths;
         for (int i = 0; i < count; ++i) {
@@ -44,7 +44,7 @@ struct ReminderScreen {
                 lengths.append({QStringLiteral("task-%1").arg(i), std::nullopt, 1800, false});
         }
         schedules.store(lengths);
-        tree.eventKit.refreshAccess();
+        tree.storeGateway.refreshAccess();
     }
 
     // Every row the sidebar shows, built from an empty cache.

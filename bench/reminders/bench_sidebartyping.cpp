@@ -7,7 +7,7 @@
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/DurableDraftMirror.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ struct Typing {
     explicit Typing(int run)
         : root(QDir(QString::fromLocal8Bit(std::getenv("HOME"))).filePath(QStringLiteral("typing-%1").arg(run))),
           access(std::make_shared<StoreAccess>(root + QStringLiteral("-access.json"), nullptr)),
-          eventKit(diagnostics, options()), local(openLocalObjectStore(false, root + QStringLiteral("-Slot.sqlite"))),
+          storeGateway(diagnostics, options()), local(openLocalObjectStore(false, root + QStringLiteral("-Slot.sqlite"))),
           schedules(
               local.context, local.status, [this] { return local.context->save(); }, {}, Clock::system(),
               diagnostics),
@@ -41,9 +41,9 @@ struct Typing {
                                               ++writes;
                                               return RecoverableJSONFile::writeDurably(bytes, path);
                                           }}),
-          model({eventKit, schedules, drafts, diagnostics, nullptr}), mirror(DurableDraftMirror::of(model.drafts()))
+          model({storeGateway, schedules, drafts, diagnostics, nullptr}), mirror(DurableDraftMirror::of(model.drafts()))
     {
-        eventKit.refreshAccess();
+        storeGateway.refreshAccess();
     }
 
     EventStore::Options options()
@@ -65,7 +65,7 @@ struct Typing {
     QString root;
     DiagnosticsCenter diagnostics;
     std::shared_ptr<StoreAccess> access;
-    EventKitService eventKit;
+    StoreGateway storeGateway;
     LocalObjectStore local;
     ScheduleStore schedules;
     int writes = 0;

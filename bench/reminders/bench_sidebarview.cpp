@@ -77,9 +77,9 @@ struct SidebarScreen {
           schedules(tree.root + QStringLiteral("-Slot.sqlite"), clock, diagnostics),
           drafts(ReminderDraftFileOptions {tree.root + QStringLiteral("-drafts/reminder-drafts.json")}),
           defaults(tree.root + QStringLiteral("-defaults.json")), settings(defaults, diagnostics),
-          reminders({tree.eventKit, schedules.schedules, drafts, diagnostics, &toasts}, {}, clock,
+          reminders({tree.storeGateway, schedules.schedules, drafts, diagnostics, &toasts}, {}, clock,
                     CivilCalendar(QLocale(QStringLiteral("en_GB")))),
-          calendar(tree.eventKit, schedules.schedules, settings, clock, CivilCalendar(QLocale(QStringLiteral("en_GB")))),
+          calendar(tree.storeGateway, schedules.schedules, settings, clock, CivilCalendar(QLocale(QStringLiteral("en_GB")))),
           listIcons(defaults), links(std::make_unique<LinkStore>(tree.root + QStringLiteral("-links.json"), clock))
     {
         QList<ScheduleStore::SyncRecord> lengths;
@@ -89,7 +89,7 @@ struct SidebarScreen {
                 lengths.append({QStringLiteral("task-%1").arg(i), std::nullopt, 1800, false});
         }
         schedules.store(lengths);
-        tree.eventKit.refreshAccess();
+        tree.storeGateway.refreshAccess();
         waitForTask(drafts.loadIfNeeded());
         waitForTask(reminders.reload());
     }

@@ -100,9 +100,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
 GatewayTree::GatewayTree(const QString &root, const Clock &clock, DiagnosticsCenter &diagnostics)
     : root(root),
       access(fullAccess(root + QStringLiteral("-access.json"))),
-      eventKit(diagnostics, storeOptions(root, access, &clock)),
-      m_eventFolder(defaultCollectionFolder(eventKit.store(), EntityType::Event)),
-      m_reminderFolder(defaultCollectionFolder(eventKit.store(), EntityType::Reminder))
+      storeGateway(diagnostics, storeOptions(root, access, &clock)),
+      m_eventFolder(defaultCollectionFolder(storeGateway.store(), EntityType::Event)),
+      m_reminderFolder(defaultCollectionFolder(storeGateway.store(), EntityType::Reminder))
 {
 }
 

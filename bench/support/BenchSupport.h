@@ -3,7 +3,7 @@
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
 #include "platform/eventstore/EventStore.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -63,7 +63,7 @@ struct GatewayTree {
 
     QString root;
     std::shared_ptr<StoreAccess> access;
-    EventKitService eventKit;
+    StoreGateway storeGateway;
 
 private:
     QString m_eventFolder;

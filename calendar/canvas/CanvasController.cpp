@@ -147,7 +147,7 @@ void CanvasController::newAllDayEvent(Date day)
 void CanvasController::openEditor(const PlannedItem &item)
 {
     if (m_hooks.openEditor)
-        m_hooks.openEditor(EditTarget::of(item, EditTarget::Sources{&m_model.eventKit(), m_travelTimes, calendar()}));
+        m_hooks.openEditor(EditTarget::of(item, EditTarget::Sources{&m_model.storeGateway(), m_travelTimes, calendar()}));
 }
 
 void CanvasController::clearSelection()

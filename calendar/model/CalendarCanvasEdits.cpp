@@ -5,7 +5,7 @@
 #include "core/QuarterHour.h"
 #include "core/LocalizedText.h"
 #include "planning/store/ScheduleStore.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -65,14 +65,14 @@ QCoro::Task<> CalendarViewModel::saveCanvasEvent(EventPtr event, std::optional<b
 {
     Result<void, StoreError> saved;
     if (!allDay) {
-        saved = m_eventKit.moveEvent(event, start, end);
+        saved = m_storeGateway.moveEvent(event, start, end);
     } else if (*allDay) {
-        saved = m_eventKit.moveEventToAllDay(event, start, end);
+        saved = m_storeGateway.moveEventToAllDay(event, start, end);
     } else {
         // An all-day event has no zone; as a timed one it keeps its instant wherever the user goes.
         if (event->isAllDay() && event->timeZone().isEmpty())
             event->setTimeZone(timedEventZone());
-        saved = m_eventKit.moveEventToTimed(event, start, end);
+        saved = m_storeGateway.moveEventToTimed(event, start, end);
     }
     if (!saved)
         presentSaveError(saved.error().description());
@@ -88,7 +88,7 @@ QCoro::Task<> CalendarViewModel::moveItem(PlannedItem item, Date newStart)
         const QString externalID = reminder->externalIdentifier();
         const double duration = placed->duration;
         writeReminder(
-            externalID, [&] { return m_eventKit.setReminderDueDate(reminder, start); },
+            externalID, [&] { return m_storeGateway.setReminderDueDate(reminder, start); },
             [&] { return placeOnCalendar(externalID, start, duration); });
         QCoro::Task<> reloading = reload();
         co_await reloading;
@@ -113,7 +113,7 @@ QCoro::Task<> CalendarViewModel::resizeItemStart(PlannedItem item, Date newStart
         const ReminderPtr reminder = placed->reminder;
         const QString externalID = reminder->externalIdentifier();
         writeReminder(
-            externalID, [&] { return m_eventKit.setReminderDueDate(reminder, start); },
+            externalID, [&] { return m_storeGateway.setReminderDueDate(reminder, start); },
             [&] { return placeOnCalendar(externalID, start, end.secondsSince(start)); });
         QCoro::Task<> reloading = reload();
         co_await reloading;
@@ -201,7 +201,7 @@ QCoro::Task<> CalendarViewModel::dropReminder(QString externalID, ReminderPtr re
     const double duration = plannedDuration(externalID);
     const QPointer<CalendarViewModel> self(this);
     if (!reminder) {
-        QCoro::Task<ReminderPtr> lookup = m_eventKit.reminder(externalID);
+        QCoro::Task<ReminderPtr> lookup = m_storeGateway.reminder(externalID);
         reminder = co_await lookup;
         if (!self)
             co_return;
@@ -211,7 +211,7 @@ QCoro::Task<> CalendarViewModel::dropReminder(QString externalID, ReminderPtr re
         co_return;
     }
     const ReminderWrite written = writeReminder(
-        externalID, [&] { return m_eventKit.setReminderDueDate(reminder, start); },
+        externalID, [&] { return m_storeGateway.setReminderDueDate(reminder, start); },
         [&] { return placeOnCalendar(externalID, start, duration); });
     if (written != ReminderWrite::NotWritten) {
         // Shown at its new place at once, before the store's change comes back with the reload.
@@ -241,7 +241,7 @@ QCoro::Task<bool> CalendarViewModel::unscheduleReminder(PlannedItem item)
     const ReminderPtr reminder = placed->reminder;
     const QString externalID = reminder->externalIdentifier();
     const ReminderWrite written = writeReminder(
-        externalID, [&] { return m_eventKit.setReminderDueDate(reminder, std::nullopt); },
+        externalID, [&] { return m_storeGateway.setReminderDueDate(reminder, std::nullopt); },
         [&] { return m_scheduleStore.removeFromCalendar(externalID); });
     QCoro::Task<> reloading = reload();
     co_await reloading;
@@ -251,7 +251,7 @@ QCoro::Task<bool> CalendarViewModel::unscheduleReminder(PlannedItem item)
 QCoro::Task<> CalendarViewModel::toggleReminderCompleted(PlannedItem item)
 {
     if (const PlannedItem::ReminderCase *placed = item.asReminder()) {
-        if (auto saved = m_eventKit.setReminderCompleted(placed->reminder, !placed->reminder->isCompleted()); !saved)
+        if (auto saved = m_storeGateway.setReminderCompleted(placed->reminder, !placed->reminder->isCompleted()); !saved)
             presentSaveError(saved.error().description());
     }
     QCoro::Task<> reloading = reload();
@@ -265,9 +265,9 @@ QCoro::Task<bool> CalendarViewModel::deleteItem(PlannedItem item)
     if (const PlannedItem::ReminderCase *placed = item.asReminder()) {
         if (auto writable = m_scheduleStore.ensureWritable(); !writable)
             failure = writable.error().description();
-        else if (auto removed = m_eventKit.removeReminder(placed->reminder); !removed)
+        else if (auto removed = m_storeGateway.removeReminder(placed->reminder); !removed)
             failure = removed.error().description();
-    } else if (auto removed = m_eventKit.deleteEvent(item.asEvent()->event); !removed) {
+    } else if (auto removed = m_storeGateway.deleteEvent(item.asEvent()->event); !removed) {
         failure = removed.error().description();
     }
     if (failure)

@@ -12,8 +12,8 @@
 #include "planning/store/ScheduleStore.h"
 #include "preferences/AppSettings.h"
 #include "planning/store/TravelTimeStore.h"
-#include "store/eventkit/EventKitEditorRevision.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreEditorRevision.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/ProviderClass.h"
 #include "core/SlotMarker.h"
 
@@ -51,7 +51,7 @@ void recordFailure(DiagnosticsCenter &diagnostics, DiagnosticFeature feature, Di
     QMetaObject::invokeMethod(
         &diagnostics,
         [&diagnostics, feature, operation] {
-            diagnostics.recordOperationFailure(feature, operation, DiagnosticErrorCode::EventKitWriteFailure,
+            diagnostics.recordOperationFailure(feature, operation, DiagnosticErrorCode::StoreWriteFailure,
                                                DiagnosticErrorCategory::Unexpected, std::nullopt);
         },
         Qt::QueuedConnection);
@@ -92,7 +92,7 @@ QCoro::Task<> CalendarViewModel::refreshAfterSave(bool alertSet)
 std::optional<StoreCalendar> CalendarViewModel::calendarForNewEvent(const std::optional<QString> &calendarID,
                                                                    bool &reload)
 {
-    EventStore &store = m_eventKit.store();
+    EventStore &store = m_storeGateway.store();
     reload = false;
     if (calendarID) {
         std::optional<StoreCalendar> calendar = store.calendar(*calendarID);
@@ -113,7 +113,7 @@ std::optional<StoreCalendar> CalendarViewModel::calendarForNewEvent(const std::o
 
 bool CalendarViewModel::saveNewEvent(const EventPtr &event)
 {
-    if (auto saved = m_eventKit.saveEvent(event); !saved) {
+    if (auto saved = m_storeGateway.saveEvent(event); !saved) {
         recordFailure(m_diagnostics, DiagnosticFeature::Calendar, DiagnosticOperation::CreateItem);
         presentSaveError(saved.error().description());
         return false;
@@ -135,7 +135,7 @@ QCoro::Task<bool> CalendarViewModel::createEvent(EditTarget target)
         co_return false;
     }
 
-    const EventPtr event = m_eventKit.store().newEvent();
+    const EventPtr event = m_storeGateway.store().newEvent();
     event->setTitle(target.title);
     event->setAllDay(target.isAllDay);
     event->setStartDate(target.start);
@@ -148,7 +148,7 @@ QCoro::Task<bool> CalendarViewModel::createEvent(EditTarget target)
     event->setLocation(nonEmpty(target.location));
     event->setUrl(QUrl(target.url, QUrl::StrictMode).isValid() ? target.url : QString());
     event->setNotes(nonEmpty(appendSlotMarker(target.notes, target.slotMarker)));
-    EventKitService::setAlarm(target.alertMinutes, *event);
+    StoreGateway::setAlarm(target.alertMinutes, *event);
     const std::optional<RecurrenceRule> rule = target.makeRecurrenceRule();
     event->setRecurrenceRules(rule ? QList<RecurrenceRule>{*rule} : QList<RecurrenceRule>());
 
@@ -194,7 +194,7 @@ QCoro::Task<bool> CalendarViewModel::addDraftEvent(CaptureDraft draft)
         co_return false;
     }
 
-    const EventPtr event = m_eventKit.store().newEvent();
+    const EventPtr event = m_storeGateway.store().newEvent();
     event->setTitle(title);
     event->setAllDay(false);
     event->setStartDate(start);
@@ -205,7 +205,7 @@ QCoro::Task<bool> CalendarViewModel::addDraftEvent(CaptureDraft draft)
     event->setLocation(std::nullopt);
     event->setUrl(QString());
     event->setNotes(nonEmpty(draft.notes));
-    EventKitService::setAlarm(std::nullopt, *event);
+    StoreGateway::setAlarm(std::nullopt, *event);
     const std::optional<RecurrenceRule> rule = draft.recurrence.recurrenceRule();
     event->setRecurrenceRules(rule ? QList<RecurrenceRule>{*rule} : QList<RecurrenceRule>());
 
@@ -218,26 +218,26 @@ QCoro::Task<bool> CalendarViewModel::addDraftEvent(CaptureDraft draft)
 CalendarItemPtr CalendarViewModel::rereadItem(const EditTarget &target)
 {
     if (target.revision)
-        return m_eventKit.currentItem(target.revision);
+        return m_storeGateway.currentItem(target.revision);
     // A copy without a revision names its item by the object it was built from.
     std::optional<ExternalEditRevision> revision;
     if (const PlannedItem::EventCase *event = target.item->asEvent())
-        revision = EventKitEditorRevision::eventRevision(*event->event);
+        revision = StoreEditorRevision::eventRevision(*event->event);
     else
-        revision = EventKitEditorRevision::reminderRevision(*target.item->asReminder()->reminder);
-    return m_eventKit.currentItem(revision);
+        revision = StoreEditorRevision::reminderRevision(*target.item->asReminder()->reminder);
+    return m_storeGateway.currentItem(revision);
 }
 
 QCoro::Task<bool> CalendarViewModel::saveEdit(EditTarget target, bool overwrite)
 {
     if (!target.item)
         co_return false;
-    const EventKitService::RevisionCheck check = m_eventKit.checkRevision(target.revision);
+    const StoreGateway::RevisionCheck check = m_storeGateway.checkRevision(target.revision);
     CalendarItemPtr current = check.item;
-    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged)
+    if (check.outcome != StoreGateway::RevisionCheck::Outcome::Unchanged)
         current = overwrite ? rereadItem(target) : nullptr;
     if (!current) {
-        setEditorConflict(check.outcome == EventKitService::RevisionCheck::Outcome::Deleted ? EditorConflict::Deleted
+        setEditorConflict(check.outcome == StoreGateway::RevisionCheck::Outcome::Deleted ? EditorConflict::Deleted
                                                                                            : EditorConflict::Changed);
         showError(localized(u"Запись изменили в другом приложении. Выберите в редакторе, какую версию оставить.",
                             u"The item changed in another app. Choose in the editor which version to keep."));
@@ -287,7 +287,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveReminderEdit(const EditTarget
     }
     std::optional<StoreCalendar> list;
     if (target.calendarID) {
-        list = m_eventKit.reminderList(*target.calendarID);
+        list = m_storeGateway.reminderList(*target.calendarID);
         if (!list || !list->allowsContentModifications) {
             presentSaveError(localized(u"Выбранный список больше недоступен для записи.",
                                        u"The selected reminder list is no longer writable."));
@@ -296,7 +296,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveReminderEdit(const EditTarget
     }
 
     EditTargetWriter::write(target, reminder, list, m_calendar);
-    if (auto saved = m_eventKit.saveReminder(reminder); !saved) {
+    if (auto saved = m_storeGateway.saveReminder(reminder); !saved) {
         recordFailure(m_diagnostics, DiagnosticFeature::Reminders, DiagnosticOperation::EditItem);
         presentSaveError(saved.error().description());
         return EditSave::Failed;
@@ -321,7 +321,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &t
     }
     std::optional<StoreCalendar> calendar;
     if (target.calendarID) {
-        calendar = m_eventKit.store().calendar(*target.calendarID);
+        calendar = m_storeGateway.store().calendar(*target.calendarID);
         if (!calendar || !calendar->allowsContentModifications || !calendar->allows(EntityType::Event)) {
             presentSaveError(calendarNotWritable());
             return EditSave::Refused;
@@ -330,7 +330,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &t
 
     // An edit that may give the event another identity is journalled before the store write,
     // so that links and planning data can follow it.
-    EventIdentityJournal &journal = m_eventKit.identityJournal();
+    EventIdentityJournal &journal = m_storeGateway.identityJournal();
     const bool movesCalendar = calendar && (!event->calendar() || event->calendar()->identifier != calendar->identifier);
     std::optional<QUuid> receipt;
     if (movesCalendar || target.isAllDay != event->isAllDay() || target.recurrenceChanged(m_calendar)) {
@@ -347,7 +347,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &t
     if (event->isAllDay() && !target.isAllDay && event->timeZone().isEmpty())
         event->setTimeZone(timedEventZone());
     const Span span = EditTargetWriter::write(target, event, calendar, m_calendar);
-    if (auto saved = m_eventKit.store().saveEvent(event, span); !saved) {
+    if (auto saved = m_storeGateway.store().saveEvent(event, span); !saved) {
         if (receipt) {
             // The failed save is what the user hears of; an open receipt left behind is settled
             // by the planning pass.
@@ -357,7 +357,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &t
         presentSaveError(saved.error().description());
         return EditSave::Failed;
     }
-    m_eventKit.indexEvents({event});
+    m_storeGateway.indexEvents({event});
     m_diagnostics.recordFeatureUsedLater(DiagnosticFeature::Calendar, DiagnosticOperation::EditItem,
                                          DiagnosticOutcome::Success);
     if (receipt) {

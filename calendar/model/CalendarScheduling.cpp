@@ -7,7 +7,7 @@
 #include "core/QuarterHour.h"
 #include "planning/store/ScheduleStore.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/HolidayService.h"
 
 #include <QHash>
@@ -54,7 +54,7 @@ QList<TimeSpan> CalendarViewModel::busyIntervals(Date from, Date to, const QList
     QList<TimeSpan> busy;
     // Availability, status and the user's answer to an invitation do not matter: a timed event
     // is busy time.
-    for (const auto &[start, end] : m_eventKit.busyTimes(from, to, hidden))
+    for (const auto &[start, end] : m_storeGateway.busyTimes(from, to, hidden))
         busy.append({start, end});
     for (const ReminderPtr &reminder : reminders) {
         if (isHidden(*reminder, hidden))
@@ -115,7 +115,7 @@ QCoro::Task<QList<CalendarViewModel::ScheduleProposal>> CalendarViewModel::propo
 {
     if (!hasFullAccess())
         co_return QList<ScheduleProposal>();
-    m_eventKit.resetStore();
+    m_storeGateway.resetStore();
     const Date now = m_clock.now();
     const Date end = horizon(now, days);
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
@@ -177,7 +177,7 @@ QCoro::Task<int> CalendarViewModel::applyScheduleProposals(QList<ScheduleProposa
         if (!reminder)
             continue;
         const ReminderWrite outcome = writeReminder(
-            proposal.id, [&] { return m_eventKit.setReminderDueDate(reminder, proposal.start); },
+            proposal.id, [&] { return m_storeGateway.setReminderDueDate(reminder, proposal.start); },
             [&] { return placeOnCalendar(proposal.id, proposal.start, proposal.duration); });
         if (outcome != ReminderWrite::NotWritten)
             ++written;
@@ -191,7 +191,7 @@ QCoro::Task<std::optional<Date>> CalendarViewModel::autoScheduleReminders(QStrin
 {
     if (!hasFullAccess() || externalID.isEmpty())
         co_return std::nullopt;
-    m_eventKit.resetStore();
+    m_storeGateway.resetStore();
     const Date now = m_clock.now();
     const Date end = horizon(now, days);
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
@@ -223,7 +223,7 @@ QCoro::Task<std::optional<Date>> CalendarViewModel::autoScheduleReminders(QStrin
 
     const Date start = placed.first().start;
     const ReminderWrite outcome = writeReminder(
-        externalID, [&] { return m_eventKit.setReminderDueDate(target, start); },
+        externalID, [&] { return m_storeGateway.setReminderDueDate(target, start); },
         [&] { return placeOnCalendar(externalID, start, duration); });
     QCoro::Task<> reloading = reload();
     co_await reloading;
@@ -234,7 +234,7 @@ QCoro::Task<std::optional<Date>> CalendarViewModel::firstFreeStart(Date notBefor
 {
     if (!hasFullAccess() || !(duration > 0))
         co_return std::nullopt;
-    m_eventKit.resetStore();
+    m_storeGateway.resetStore();
     const Date from = std::max(notBefore, m_clock.now());
     const Date end = horizon(from, days);
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
@@ -256,7 +256,7 @@ QCoro::Task<QList<Date>> CalendarViewModel::freeSlots(Date from, int limit, int 
 {
     if (!hasFullAccess() || !(duration > 0) || limit <= 0)
         co_return QList<Date>();
-    m_eventKit.resetStore();
+    m_storeGateway.resetStore();
     const Date start = std::max(from, m_clock.now());
     const Date end = horizon(start, days);
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
@@ -284,7 +284,7 @@ QCoro::Task<QList<Date>> CalendarViewModel::carveSlots(QList<TimeSpan> windows, 
 {
     if (!hasFullAccess() || !(length > 0) || windows.isEmpty())
         co_return QList<Date>();
-    m_eventKit.resetStore();
+    m_storeGateway.resetStore();
     std::stable_sort(windows.begin(), windows.end(), [](const TimeSpan &a, const TimeSpan &b) { return a.start < b.start; });
     const Date from = windows.first().start;
     const Date to = std::max_element(windows.begin(), windows.end(), [](const TimeSpan &a, const TimeSpan &b) {
@@ -313,7 +313,7 @@ QCoro::Task<bool> CalendarViewModel::isBusy(Date from, Date to)
 {
     if (!hasFullAccess() || !(from < to))
         co_return false;
-    m_eventKit.resetStore();
+    m_storeGateway.resetStore();
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
     const std::optional<QList<ReminderPtr>> fetched = co_await fetch;
     if (!fetched)

@@ -5,7 +5,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -127,7 +127,7 @@ QCoro::Task<std::optional<CalendarViewModel::SearchSources>> CalendarViewModel::
         const Date monthEnd = std::min(m_calendar.addingMonths(month, 1).value_or(window.end), window.end);
         if (!(month < monthEnd))
             break;
-        for (EventPtr &event : m_eventKit.events(month, monthEnd)) {
+        for (EventPtr &event : m_storeGateway.events(month, monthEnd)) {
             // One that runs into this month from the last was read with it.
             if (month != window.start && event->startDate().value_or(month) < month)
                 continue;
@@ -227,7 +227,7 @@ bool CalendarViewModel::searchIndexIsCurrent(Date now) const
 {
     // The store's own commits count at once, before its change signal comes.
     return m_searchIndex && m_searchIndexChanges == m_storeChanges &&
-           m_searchIndexRevision == m_eventKit.store().revision() &&
+           m_searchIndexRevision == m_storeGateway.store().revision() &&
            now < m_calendar.addingMonths(m_searchIndexRead, indexMarginMonths).value_or(m_searchIndexRead) &&
            !(now < m_searchIndexRead);
 }
@@ -235,13 +235,13 @@ bool CalendarViewModel::searchIndexIsCurrent(Date now) const
 void CalendarViewModel::startSearchIndexRead()
 {
     if (m_searchIndexReading && m_searchIndexReadingChanges == m_storeChanges &&
-        m_searchIndexReadingRevision == m_eventKit.store().revision())
+        m_searchIndexReadingRevision == m_storeGateway.store().revision())
         return;
     auto promise = std::make_shared<QPromise<std::shared_ptr<const SearchIndex>>>();
     promise->start();
     m_searchIndexReading = promise->future();
     m_searchIndexReadingChanges = m_storeChanges;
-    m_searchIndexReadingRevision = m_eventKit.store().revision();
+    m_searchIndexReadingRevision = m_storeGateway.store().revision();
     std::ignore = readSearchIndex(std::move(promise), m_storeChanges);
 }
 
@@ -250,7 +250,7 @@ QCoro::Task<> CalendarViewModel::readSearchIndex(std::shared_ptr<QPromise<std::s
 {
     const QPointer<CalendarViewModel> self(this);
     const Date now = m_clock.now();
-    const quint64 revision = m_eventKit.store().revision();
+    const quint64 revision = m_storeGateway.store().revision();
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
     const std::optional<QList<ReminderPtr>> reminders = co_await fetch;
     if (!self || !reminders) {
@@ -267,7 +267,7 @@ QCoro::Task<> CalendarViewModel::readSearchIndex(std::shared_ptr<QPromise<std::s
     // The events are read and the whole index prepared off the main thread; only the
     // finished index comes back.
     m_searchIndexWork = QtConcurrent::run(
-        [&store = m_eventKit.store(), calendar = m_calendar, window = indexWindow(m_calendar, now),
+        [&store = m_storeGateway.store(), calendar = m_calendar, window = indexWindow(m_calendar, now),
          reminderEntries = std::move(reminderEntries)]() mutable {
             QList<SearchEntry> entries = eventEntries(store, calendar, window);
             entries += std::move(reminderEntries);

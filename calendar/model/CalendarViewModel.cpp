@@ -10,7 +10,7 @@
 #include "planning/store/ScheduleStore.h"
 #include "planning/store/TravelTimeStore.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/HolidayService.h"
 
 #include <QMultiHash>
@@ -55,11 +55,11 @@ QString CalendarViewModel::text(EditorConflict conflict)
     return {};
 }
 
-CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
+CalendarViewModel::CalendarViewModel(StoreGateway &storeGateway, ScheduleStore &scheduleStore, AppSettings &settings,
                                      const Clock &clock, CivilCalendar calendar, ErrorToast errorToast,
                                      Services services, QObject *parent)
     : QObject(parent),
-      m_eventKit(eventKit),
+      m_storeGateway(storeGateway),
       m_scheduleStore(scheduleStore),
       m_settings(settings),
       m_clock(clock),
@@ -77,8 +77,8 @@ CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &s
         m_reminders.reset();
         m_events.reset();
     };
-    connect(&m_eventKit.store(), &EventStore::changed, this, forgetReminders);
-    connect(&m_eventKit, &EventKitService::reminderAccessChanged, this, forgetReminders);
+    connect(&m_storeGateway.store(), &EventStore::changed, this, forgetReminders);
+    connect(&m_storeGateway, &StoreGateway::reminderAccessChanged, this, forgetReminders);
     // Once the live search has an index, each change reads it again at once (a burst of
     // changes once), so that the search after a change waits little or not at all.
     const auto readSearchIndexAgain = [this] {
@@ -90,7 +90,7 @@ CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &s
             startSearchIndexRead();
         });
     };
-    connect(&m_eventKit.store(), &EventStore::changed, this, readSearchIndexAgain);
+    connect(&m_storeGateway.store(), &EventStore::changed, this, readSearchIndexAgain);
 }
 
 CalendarViewModel::~CalendarViewModel()
@@ -218,8 +218,8 @@ void CalendarViewModel::setDayCount(int count)
 
 bool CalendarViewModel::hasFullAccess() const
 {
-    return m_eventKit.calendarAccess() == EventKitService::Access::FullAccess &&
-        m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+    return m_storeGateway.calendarAccess() == StoreGateway::Access::FullAccess &&
+        m_storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
 }
 
 std::optional<Date> CalendarViewModel::dueDate(const Reminder &reminder) const
@@ -251,7 +251,7 @@ double CalendarViewModel::plannedDuration(const QString &externalID) const
 
 QList<PlannedItem> CalendarViewModel::visibleEventItems(Date from, Date to, const QSet<QString> &hidden)
 {
-    return shownEventItems(m_eventKit.events(from, to), hidden);
+    return shownEventItems(m_storeGateway.events(from, to), hidden);
 }
 
 QList<PlannedItem> CalendarViewModel::shownEventItems(QList<EventPtr> events, const QSet<QString> &hidden) const
@@ -324,7 +324,7 @@ void CalendarViewModel::noteChangedEvent(const Event &event)
 QList<EventPtr> CalendarViewModel::readEvents(Date from, Date to)
 {
     m_shownEventsChanged = true;
-    m_events = KeptEvents{from, to, m_eventKit.events(from, to)};
+    m_events = KeptEvents{from, to, m_storeGateway.events(from, to)};
     return m_events->events;
 }
 
@@ -376,7 +376,7 @@ void CalendarViewModel::keepReading(const QList<std::pair<Date, Date>> &parts, D
     // days whose events stayed.
     QSet<const Event *> found;
     for (qsizetype part = 0; part < parts.size(); ++part) {
-        for (EventPtr &event : m_eventKit.events(parts[part].first, parts[part].second)) {
+        for (EventPtr &event : m_storeGateway.events(parts[part].first, parts[part].second)) {
             if (inPartBefore(*event, part))
                 continue;
             for (auto kept = again.constFind(event->externalIdentifier()); kept != again.constEnd() &&
@@ -477,7 +477,7 @@ QList<PlannedItem> CalendarViewModel::eventItemsAhead(Date from, Date to)
 QCoro::Task<std::optional<QList<ReminderPtr>>> CalendarViewModel::fetchReminders()
 {
     const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
+    QCoro::Task<QList<ReminderPtr>> fetch = m_storeGateway.allReminders();
     QList<ReminderPtr> reminders = co_await fetch;
     if (!self)
         co_return std::nullopt;
@@ -489,7 +489,7 @@ QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
     const std::optional<ReloadTicket> ticket = takeTicket();
     if (!ticket)
         co_return;
-    m_eventKit.resetStore();
+    m_storeGateway.resetStore();
     // Whoever reloads may know of a write the kept reminders miss; the read is kept only when
     // no other read or change came meanwhile.
     m_reminders.reset();
@@ -522,7 +522,7 @@ QCoro::Task<> CalendarViewModel::reloadRange(std::stop_token cancellation)
     const std::optional<ReloadTicket> ticket = takeTicket();
     if (!ticket)
         co_return;
-    m_eventKit.resetStore();
+    m_storeGateway.resetStore();
     showRead(*ticket, &*m_reminders, EventRead::Step);
 }
 
@@ -651,7 +651,7 @@ std::optional<PlannedItem> CalendarViewModel::plannedItem(const CalendarItemPtr 
 
 std::optional<QString> CalendarViewModel::defaultEventCalendar() const
 {
-    const QList<StoreCalendar> writable = m_eventKit.writableEventCalendars();
+    const QList<StoreCalendar> writable = m_storeGateway.writableEventCalendars();
     if (const std::optional<QString> chosen = m_settings.defaultEventCalendarID()) {
         const bool available = std::any_of(writable.begin(), writable.end(), [&chosen](const StoreCalendar &calendar) {
             return calendar.identifier == *chosen;
@@ -705,8 +705,8 @@ void CalendarViewModel::showError(const QString &message) const
 
 void CalendarViewModel::presentSaveError(const QString &message)
 {
-    m_eventKit.store().reset();
-    m_eventKit.setLastReset(m_clock.now());
+    m_storeGateway.store().reset();
+    m_storeGateway.setLastReset(m_clock.now());
     showError(localizedFormat(u"Не удалось сохранить изменение: %@", u"Couldn't save the change: %@", {message}));
 }
 

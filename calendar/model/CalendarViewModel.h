@@ -37,7 +37,7 @@ namespace talvor {
 
 class AppSettings;
 class DiagnosticsCenter;
-class EventKitService;
+class StoreGateway;
 class HolidayService;
 class ScheduleStore;
 class TravelTimeStore;
@@ -117,13 +117,13 @@ public:
     static constexpr int maximumDayCount = 6;
 
     // Starts in the week mode at the clock's now, with nothing loaded.
-    CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
+    CalendarViewModel(StoreGateway &storeGateway, ScheduleStore &scheduleStore, AppSettings &settings,
                       const Clock &clock = Clock::system(), CivilCalendar calendar = CivilCalendar(),
                       ErrorToast errorToast = {}, Services services = {}, QObject *parent = nullptr);
     // Waits for a read of the live search's index that is under way.
     ~CalendarViewModel() override;
 
-    EventKitService &eventKit() const { return m_eventKit; }
+    StoreGateway &storeGateway() const { return m_storeGateway; }
     ScheduleStore &scheduleStore() const { return m_scheduleStore; }
     AppSettings &settings() const { return m_settings; }
     const CivilCalendar &calendar() const { return m_calendar; }
@@ -448,7 +448,7 @@ private:
                                const QSet<QString> &hidden, Date start, Date end) const;
     void showError(const QString &message) const;
 
-    EventKitService &m_eventKit;
+    StoreGateway &m_storeGateway;
     ScheduleStore &m_scheduleStore;
     AppSettings &m_settings;
     const Clock &m_clock;

@@ -2,7 +2,7 @@
 
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 
 #include <algorithm>
 

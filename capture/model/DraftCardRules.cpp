@@ -1,7 +1,7 @@
 #include "capture/model/DraftCardRules.h"
 
 #include "core/QuarterHour.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/eventstore/CalendarQColor.h"
 
 namespace talvor {

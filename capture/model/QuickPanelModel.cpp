@@ -10,7 +10,7 @@
 
 namespace talvor {
 
-QuickPanelModel::QuickPanelModel(QuickPanelServices services, SpotlightSearchMode mode, bool startsDictation, QObject *parent)
+QuickPanelModel::QuickPanelModel(QuickPanelServices services, QuickPanelMode mode, bool startsDictation, QObject *parent)
     : QObject(parent),
       m_services(std::move(services)),
       m_mode(mode),
@@ -23,7 +23,7 @@ QuickPanelModel::QuickPanelModel(QuickPanelServices services, SpotlightSearchMod
                         m_services.close();
                 }}),
       m_dictation(m_services.dictation, m_services.dictationLanguage,
-                  mode == SpotlightSearchMode::Add ? CaptureDictation::Purpose::Drafts : CaptureDictation::Purpose::Search)
+                  mode == QuickPanelMode::Add ? CaptureDictation::Purpose::Drafts : CaptureDictation::Purpose::Search)
 {
     connect(&m_review, &DraftReview::draftsChanged, this, &QuickPanelModel::draftsChanged);
     connect(&m_review, &DraftReview::addingChanged, this, &QuickPanelModel::stateChanged);
@@ -32,7 +32,7 @@ QuickPanelModel::QuickPanelModel(QuickPanelServices services, SpotlightSearchMod
         setQuery(text);
         submit();
     });
-    if (mode == SpotlightSearchMode::Search && m_services.prepareSearch)
+    if (mode == QuickPanelMode::Search && m_services.prepareSearch)
         m_services.prepareSearch();
     if (startsDictation)
         m_dictation.start();
@@ -45,7 +45,7 @@ Date QuickPanelModel::now() const
 
 QuickPanelModel::Content QuickPanelModel::content() const
 {
-    if (m_mode == SpotlightSearchMode::Search) {
+    if (m_mode == QuickPanelMode::Search) {
         if (m_isSearching)
             return Content::Searching;
         if (!m_hits.isEmpty())
@@ -71,13 +71,13 @@ void QuickPanelModel::setQuery(const QString &query)
         return;
     m_query = query;
     Q_EMIT queryChanged();
-    if (m_mode == SpotlightSearchMode::Search)
+    if (m_mode == QuickPanelMode::Search)
         runLiveSearch();
 }
 
 void QuickPanelModel::submit()
 {
-    if (m_mode == SpotlightSearchMode::Search)
+    if (m_mode == QuickPanelMode::Search)
         submitSearch();
     else
         submitCapture();
@@ -158,7 +158,7 @@ void QuickPanelModel::setSelection(int index)
 
 void QuickPanelModel::moveSelection(int step)
 {
-    if (m_mode != SpotlightSearchMode::Search || m_hits.isEmpty() || step == 0)
+    if (m_mode != QuickPanelMode::Search || m_hits.isEmpty() || step == 0)
         return;
     setSelection(m_selection + (step < 0 ? -1 : 1));
 }
@@ -234,7 +234,7 @@ QCoro::Task<> QuickPanelModel::parseTask(QString text, quint64 generation)
 
 void QuickPanelModel::recognizePhoto(QImage image)
 {
-    if (m_mode != SpotlightSearchMode::Add || image.isNull() || !m_services.recognizeLines)
+    if (m_mode != QuickPanelMode::Add || image.isNull() || !m_services.recognizeLines)
         return;
     m_summaryShown = false;
     setSummary(std::nullopt);

@@ -4,7 +4,7 @@
 #include "calendar/model/DaySummaries.h"
 #include "capture/model/CaptureDictation.h"
 #include "capture/model/DraftReview.h"
-#include "capture/model/SpotlightSearchMode.h"
+#include "capture/model/QuickPanelMode.h"
 #include "capture/rules/CaptureDraft.h"
 #include "text/search/SearchDoc.h"
 #include "text/search/SearchTerms.h"
@@ -74,10 +74,10 @@ public:
     Q_ENUM(Content)
 
     // `startsDictation`: the panel was opened to dictate, and records at once.
-    QuickPanelModel(QuickPanelServices services, SpotlightSearchMode mode, bool startsDictation = false,
+    QuickPanelModel(QuickPanelServices services, QuickPanelMode mode, bool startsDictation = false,
                     QObject *parent = nullptr);
 
-    SpotlightSearchMode mode() const { return m_mode; }
+    QuickPanelMode mode() const { return m_mode; }
     Content content() const;
 
     const QString &query() const { return m_query; }
@@ -147,7 +147,7 @@ private:
     Date now() const;
 
     QuickPanelServices m_services;
-    const SpotlightSearchMode m_mode;
+    const QuickPanelMode m_mode;
     QString m_query;
     QList<SearchHit> m_hits;
     int m_selection = 0;

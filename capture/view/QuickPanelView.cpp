@@ -135,7 +135,7 @@ QuickPanelView::QuickPanelView(QuickPanelModel &model, DraftCardRules rules, QWi
 {
     setObjectName(QStringLiteral("capture.quickPanel"));
     setFixedWidth(cardWidth);
-    const bool adding = m_model.mode() == SpotlightSearchMode::Add;
+    const bool adding = m_model.mode() == QuickPanelMode::Add;
     setAcceptDrops(adding);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -215,7 +215,7 @@ bool QuickPanelView::eventFilter(QObject *watched, QEvent *event)
             m_model.moveSelection(key->key() == Qt::Key_Up ? -1 : 1);
             return true;
         }
-        if (key->matches(QKeySequence::Paste) && m_model.mode() == SpotlightSearchMode::Add) {
+        if (key->matches(QKeySequence::Paste) && m_model.mode() == QuickPanelMode::Add) {
             const QImage image = imageOf(QApplication::clipboard()->mimeData());
             if (!image.isNull()) {
                 m_model.recognizePhoto(image);

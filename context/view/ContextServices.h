@@ -12,7 +12,7 @@ namespace talvor {
 
 class ContactsService;
 class EventEditorSession;
-class EventKitService;
+class StoreGateway;
 class LinksViewModel;
 class Motion;
 class NotesViewModel;
@@ -27,7 +27,7 @@ struct ContextServices {
     LinksViewModel &links;
     ContactsService &contacts;
     EventEditorSession &editor;
-    EventKitService &eventKit;
+    StoreGateway &storeGateway;
     ToastCenter &toasts;
     Motion &motion;
     // Keeps the panel's width ("contextPanelWidth").

@@ -15,7 +15,7 @@
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolButton.h"
 #include "toolkit/SymbolView.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/EventLinkIdentity.h"
 
 #include <QHBoxLayout>
@@ -192,12 +192,12 @@ void EventContextFooter::fillNotes()
 
 void EventContextFooter::fillPeople()
 {
-    EventKitService &eventKit = m_services.eventKit;
+    StoreGateway &storeGateway = m_services.storeGateway;
     EventContext context({m_services.links, m_services.contacts.contacts(),
                           m_services.people ? &m_services.people->projects() : nullptr,
                           m_services.people ? &m_services.people->people() : nullptr,
-                          [&eventKit](const QString &reminderID) -> std::optional<QString> {
-                              const auto reminder = std::dynamic_pointer_cast<Reminder>(eventKit.calendarItem(reminderID));
+                          [&storeGateway](const QString &reminderID) -> std::optional<QString> {
+                              const auto reminder = std::dynamic_pointer_cast<Reminder>(storeGateway.calendarItem(reminderID));
                               if (!reminder || !reminder->calendar() || reminder->calendar()->identifier.isEmpty())
                                   return std::nullopt;
                               return reminder->calendar()->identifier;

@@ -19,7 +19,7 @@
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolButton.h"
 #include "toolkit/SymbolView.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -166,7 +166,7 @@ QWidget *TaskContextPane::buildHeader()
 
 void TaskContextPane::loadTitle()
 {
-    const auto reminder = std::dynamic_pointer_cast<Reminder>(m_services.eventKit.calendarItem(m_reminderID));
+    const auto reminder = std::dynamic_pointer_cast<Reminder>(m_services.storeGateway.calendarItem(m_reminderID));
     if (reminder && !reminder->title().isEmpty())
         m_taskTitle = reminder->title();
     m_title->setText(m_taskTitle.isEmpty() ? localized(u"Задача", u"Task") : m_taskTitle);
@@ -332,9 +332,9 @@ void TaskContextPane::addContactRows()
 
 void TaskContextPane::addEventRows()
 {
-    EventKitService &eventKit = m_services.eventKit;
+    StoreGateway &storeGateway = m_services.storeGateway;
     TaskContext context({m_services.links, m_services.notes.allNotes(), m_services.contacts,
-                         [&eventKit](const QString &identity) { return eventKit.resolveEvent(identity); }},
+                         [&storeGateway](const QString &identity) { return storeGateway.resolveEvent(identity); }},
                         m_reminderID);
     const TaskContext::EventSections sections = context.events(Clock::system().now());
     const qsizetype count = sections.upcoming.size() + sections.past.size();

@@ -4,7 +4,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "invitations/InviteMeeting.h"
 #include "invitations/dispatch/InvitationChecks.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QUuid>
 
@@ -39,9 +39,9 @@ DiagnosticOutcome diagnosticOutcome(const InviteOutcome &outcome)
 
 } // namespace
 
-InvitationDispatch::InvitationDispatch(EventKitService &eventKit, InviteAccount &account, InviteSender &sender,
+InvitationDispatch::InvitationDispatch(StoreGateway &storeGateway, InviteAccount &account, InviteSender &sender,
                                        CalDAVClient::Options options, DiagnosticsCenter *diagnostics)
-    : m_eventKit(eventKit),
+    : m_storeGateway(storeGateway),
       m_account(account),
       m_sender(sender),
       m_options(std::move(options)),
@@ -55,8 +55,8 @@ std::optional<InviteProvider> InvitationDispatch::provider(const StoreCalendar &
     if (calendar.source.type == SourceType::Exchange && m_account.exchangeSourceIdentifier() == source)
         return InviteProvider::Exchange;
     if ((calendar.source.type == SourceType::CalDAV || calendar.source.type == SourceType::Local)
-        && m_account.icloudSourceIdentifier() == source)
-        return InviteProvider::ICloud;
+        && m_account.calDAVSourceIdentifier() == source)
+        return InviteProvider::CalDAV;
     return std::nullopt;
 }
 
@@ -84,24 +84,24 @@ QCoro::Task<InviteOutcome> InvitationDispatch::sendInvitationsForEditTarget(Edit
 QCoro::Task<InviteOutcome> InvitationDispatch::sendMeeting(QString calendarID, InviteMeeting meeting, QString sourceKey)
 {
     const std::optional<StoreCalendar> calendar =
-        calendarID.isEmpty() ? std::nullopt : m_eventKit.store().calendar(calendarID);
+        calendarID.isEmpty() ? std::nullopt : m_storeGateway.store().calendar(calendarID);
     const std::optional<InviteProvider> channel = calendar ? provider(*calendar) : std::nullopt;
     if (!channel)
         co_return InviteOutcome::needsAccount();
     if (*channel == InviteProvider::Exchange)
         co_return InviteOutcome::failed(exchangeDisabledText());
 
-    QCoro::Task<std::optional<InviteCredential>> loading = m_account.loadCredential(InviteProvider::ICloud);
+    QCoro::Task<std::optional<InviteCredential>> loading = m_account.loadCredential(InviteProvider::CalDAV);
     const std::optional<InviteCredential> credential = co_await loading;
-    const std::optional<QString> email = InviteAccount::normalizedEmail(m_account.icloudEmail());
+    const std::optional<QString> email = InviteAccount::normalizedEmail(m_account.calDAVEmail());
     if (!credential || !email || credential->email.compare(*email, Qt::CaseInsensitive) != 0
         || credential->sourceIdentifier != calendar->source.identifier)
         co_return InviteOutcome::needsAccount();
-    const QUrl server(credential->host.value_or(m_account.icloudServer()));
+    const QUrl server(credential->host.value_or(m_account.calDAVServer()));
 
     // The server calendar is the one of the same name, and only when exactly one has it.
     CalDAVClient::Options options = m_options;
-    options.confirmedHosts = m_account.icloudConfirmedHosts();
+    options.confirmedHosts = m_account.calDAVConfirmedHosts();
     const CalDAVClient client(server, credential->email, credential->password, options);
     QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> discovering = client.discoverCalendars();
     const Result<QList<CalDAVCollection>, CalDAVError> collections = co_await discovering;
@@ -155,7 +155,7 @@ QCoro::Task<InviteOutcome> InvitationDispatch::sendMeeting(QString calendarID, I
 
 std::optional<QString> InvitationDispatch::keepLocalCopy(const QString &calendarID, const InviteOutboxRecord &record)
 {
-    EventStore &store = m_eventKit.store();
+    EventStore &store = m_storeGateway.store();
     // A calendar synced with the server may hold it already.
     if (!store.calendarItems(record.payload.uid).isEmpty())
         return std::nullopt;
@@ -167,7 +167,7 @@ std::optional<QString> InvitationDispatch::keepLocalCopy(const QString &calendar
     const Result<void, StoreError> written = store.restoreItemText(event, record.payload.calendarText);
     if (!written)
         return written.error().description();
-    m_eventKit.indexEvents({event});
+    m_storeGateway.indexEvents({event});
     return std::nullopt;
 }
 

@@ -10,7 +10,7 @@
 namespace talvor {
 
 class DiagnosticsCenter;
-class EventKitService;
+class StoreGateway;
 
 // Sends the invitations of an edited meeting through the account that serves its calendar:
 // the safety checks first, then the account (bound to the calendar's exact account, with a
@@ -20,7 +20,7 @@ class EventKitService;
 class InvitationDispatch {
 public:
     // `diagnostics` hears how each send of the editor ended; none: nobody.
-    InvitationDispatch(EventKitService &eventKit, InviteAccount &account, InviteSender &sender,
+    InvitationDispatch(StoreGateway &storeGateway, InviteAccount &account, InviteSender &sender,
                        CalDAVClient::Options options = {}, DiagnosticsCenter *diagnostics = nullptr);
 
     // The provider whose account serves the calendar's account, if any: Exchange for the
@@ -38,7 +38,7 @@ private:
     // Writes the sent meeting into the local calendar; the failure's text, if any.
     std::optional<QString> keepLocalCopy(const QString &calendarID, const InviteOutboxRecord &record);
 
-    EventKitService &m_eventKit;
+    StoreGateway &m_storeGateway;
     InviteAccount &m_account;
     InviteSender &m_sender;
     CalDAVClient::Options m_options;

@@ -12,7 +12,7 @@ Q_LOGGING_CATEGORY(dispatchLog, "talvor.invitations.dispatch")
 
 } // namespace
 
-InvitationServices::InvitationServices(UserDefaults &defaults, EventKitService &eventKit, const Clock &clock,
+InvitationServices::InvitationServices(UserDefaults &defaults, StoreGateway &storeGateway, const Clock &clock,
                                        DiagnosticsCenter &diagnostics, PendingInvitations::Toast toast,
                                        Options options)
     : m_clock(clock),
@@ -23,7 +23,7 @@ InvitationServices::InvitationServices(UserDefaults &defaults, EventKitService &
       m_outbox(std::move(options.outboxPath)),
       m_sender(m_outbox, clock, m_network),
       m_pending(m_outbox, m_sender, m_account, std::move(toast)),
-      m_dispatch(eventKit, m_account, m_sender, m_network, &diagnostics)
+      m_dispatch(storeGateway, m_account, m_sender, m_network, &diagnostics)
 {
 }
 

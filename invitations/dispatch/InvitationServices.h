@@ -15,7 +15,7 @@ namespace talvor {
 
 class Clock;
 class DiagnosticsCenter;
-class EventKitService;
+class StoreGateway;
 class UserDefaults;
 
 // The program's one set of invitation objects, built in the order they use each other: the
@@ -33,7 +33,7 @@ public:
         CalDAVClient::Options network;
     };
 
-    InvitationServices(UserDefaults &defaults, EventKitService &eventKit, const Clock &clock,
+    InvitationServices(UserDefaults &defaults, StoreGateway &storeGateway, const Clock &clock,
                        DiagnosticsCenter &diagnostics, PendingInvitations::Toast toast, Options options);
 
     InviteAccount &account() { return m_account; }

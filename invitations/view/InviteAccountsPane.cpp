@@ -59,7 +59,7 @@ InviteAccountsPane::InviteAccountsPane(InviteAccountsPaneModel &model, QWidget *
         this));
     layout->addWidget(m_deliveries);
     layout->addWidget(accountBox(InviteProvider::Exchange, m_exchange));
-    layout->addWidget(accountBox(InviteProvider::ICloud, m_caldav));
+    layout->addWidget(accountBox(InviteProvider::CalDAV, m_caldav));
     layout->addStretch();
     connect(&m_model, &InviteAccountsPaneModel::changed, this, &InviteAccountsPane::refresh);
     refresh();
@@ -76,12 +76,12 @@ QWidget *InviteAccountsPane::accountBox(InviteProvider provider, Controls &contr
     if (!exchange) {
         controls.server = field(localized(u"Сервер CalDAV (https://…)", u"CalDAV server (https://…)"),
                                 prefix + QStringLiteral("server"), box);
-        connect(controls.server, &QLineEdit::textEdited, &account, &InviteAccount::setIcloudServer);
+        connect(controls.server, &QLineEdit::textEdited, &account, &InviteAccount::setCalDAVServer);
         box->column()->addWidget(controls.server);
     }
     controls.email = field(localized(u"E-mail (логин)", u"E-mail (login)"), prefix + QStringLiteral("email"), box);
     connect(controls.email, &QLineEdit::textEdited, &account,
-            exchange ? &InviteAccount::setExchangeEmail : &InviteAccount::setIcloudEmail);
+            exchange ? &InviteAccount::setExchangeEmail : &InviteAccount::setCalDAVEmail);
     box->column()->addWidget(controls.email);
     if (exchange) {
         controls.server = field(localized(u"Сервер (напр. mail.example.com)", u"Server (e.g. mail.example.com)"),
@@ -143,7 +143,7 @@ QWidget *InviteAccountsPane::accountBox(InviteProvider provider, Controls &contr
     if (!exchange) {
         controls.trust = new QPushButton(box);
         controls.trust->setObjectName(prefix + QStringLiteral("trustHost"));
-        connect(controls.trust, &QPushButton::clicked, this, [this] { m_model.account().confirmIcloudRefusedHost(); });
+        connect(controls.trust, &QPushButton::clicked, this, [this] { m_model.account().confirmCalDAVRefusedHost(); });
         box->column()->addWidget(controls.trust, 0, Qt::AlignRight);
     }
 
@@ -165,7 +165,7 @@ QWidget *InviteAccountsPane::accountBox(InviteProvider provider, Controls &contr
 void InviteAccountsPane::refresh()
 {
     refreshControls(InviteProvider::Exchange, m_exchange);
-    refreshControls(InviteProvider::ICloud, m_caldav);
+    refreshControls(InviteProvider::CalDAV, m_caldav);
     m_save->setEnabled(m_model.canSaveAndVerify());
 }
 
@@ -177,7 +177,7 @@ void InviteAccountsPane::refreshControls(InviteProvider provider, Controls &cont
             edit->setText(text);
     };
     keep(controls.email, account.email(provider));
-    keep(controls.server, provider == InviteProvider::Exchange ? account.exchangeHost() : account.icloudServer());
+    keep(controls.server, provider == InviteProvider::Exchange ? account.exchangeHost() : account.calDAVServer());
     keep(controls.password, m_model.password(provider));
     controls.password->setPlaceholderText(
         m_model.hasStoredPassword(provider)
@@ -201,8 +201,8 @@ void InviteAccountsPane::refreshControls(InviteProvider provider, Controls &cont
     if (controls.trust) {
         // A host name holds no "&" that could mark a shortcut letter.
         controls.trust->setText(localizedFormat(u"Доверять %@ для этого аккаунта", u"Trust %@ for this account",
-                                                {account.icloudRefusedHost()}));
-        controls.trust->setVisible(!account.icloudRefusedHost().isEmpty()
+                                                {account.calDAVRefusedHost()}));
+        controls.trust->setVisible(!account.calDAVRefusedHost().isEmpty()
                                    && status.kind == InviteAccountStatus::Kind::Failed);
     }
     controls.statusSymbol->setVisible(status.kind == InviteAccountStatus::Kind::Verified
@@ -216,11 +216,11 @@ void InviteAccountsPane::refreshControls(InviteProvider provider, Controls &cont
         controls.status->setText(localized(u"Проверяю…", u"Checking…"));
         break;
     case InviteAccountStatus::Kind::Verified: {
-        const int count = provider == InviteProvider::ICloud ? account.icloudCalendarCount() : 0;
+        const int count = provider == InviteProvider::CalDAV ? account.calDAVCalendarCount() : 0;
         QString text = count >= 1 ? localizedFormat(u"Вход выполнен · %@", u"Signed in · %@",
                                                     {localizedFormat(u"%d кал.", u"%d cal.", {qint64(count)})})
                                   : localized(u"Вход выполнен", u"Signed in");
-        if (provider == InviteProvider::ICloud && account.icloudSchedules() == false)
+        if (provider == InviteProvider::CalDAV && account.calDAVSchedules() == false)
             text += QStringLiteral("\n")
                 + localized(u"Этот сервер не рассылает приглашения: Talvor предложит отправить их письмом.",
                             u"This server does not send invitations: Talvor offers to send them by mail.");

@@ -47,7 +47,7 @@ Result<NotesCloudPassResult, NotesSyncFailure> NotesCloudSync::runPass(LocalNote
     if (*status == CloudAccountStatus::NoAccount)
         return Failure{NotesSyncFailure(CloudError::make(CloudErrorCode::NotAuthenticated, QStringLiteral("no account")))};
     if (*status != CloudAccountStatus::Available)
-        return Failure{NotesSyncFailure(NotesSyncError::ICloudUnavailable)};
+        return Failure{NotesSyncFailure(NotesSyncError::CalDAVUnavailable)};
     Result<CloudRecordID, CloudError> user = m_container->userRecordID();
     if (!user)
         return Failure{NotesSyncFailure(user.error())};

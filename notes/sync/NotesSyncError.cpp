@@ -11,7 +11,7 @@ QString errorDescription(NotesSyncError error)
         return localized(
             u"Заметки сохранены на этом компьютере. Синхронизация с облаком в этой сборке пока недоступна.",
             u"Notes are saved on this computer. Cloud sync is not available in this build yet.");
-    case NotesSyncError::ICloudUnavailable:
+    case NotesSyncError::CalDAVUnavailable:
         return localized(u"Облако недоступно. Локальные заметки продолжают работать.",
                          u"The cloud is unavailable. Local notes still work.");
     case NotesSyncError::AccountChanged:

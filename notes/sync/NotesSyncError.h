@@ -16,7 +16,7 @@ enum class NotesSyncError {
     // The program lacks the cloud entitlements.
     UnavailableInThisBuild,
     // The account status is anything but available.
-    ICloudUnavailable,
+    CalDAVUnavailable,
     // The account changed during a pass.
     AccountChanged,
     // A cloud record failed its checks, or a save answer lacks the record sent.

@@ -126,7 +126,7 @@ struct GraphData {
 };
 
 // The familiarity filter of the people views; never stored.
-struct FamFilter {
+struct FamiliarityFilter {
     struct All {
         bool operator==(const All &) const = default;
     };
@@ -136,11 +136,11 @@ struct FamFilter {
     };
     std::variant<All, Familiarity, Tag> value;
 
-    static FamFilter all() { return {}; }
-    static FamFilter familiarity(Familiarity familiarity) { return {familiarity}; }
-    static FamFilter tag(QString id) { return {Tag{std::move(id)}}; }
+    static FamiliarityFilter all() { return {}; }
+    static FamiliarityFilter familiarity(Familiarity familiarity) { return {familiarity}; }
+    static FamiliarityFilter tag(QString id) { return {Tag{std::move(id)}}; }
 
-    bool operator==(const FamFilter &) const = default;
+    bool operator==(const FamiliarityFilter &) const = default;
 };
 
 // The first element of `list` whose id is `id`.

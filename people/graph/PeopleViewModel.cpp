@@ -40,7 +40,7 @@ void PeopleViewModel::selectPerson(const std::optional<QString> &id)
     assign(m_selectedPersonID, id, this, &PeopleViewModel::selectedPersonIDChanged);
 }
 
-void PeopleViewModel::setFamFilter(const FamFilter &filter)
+void PeopleViewModel::setFamFilter(const FamiliarityFilter &filter)
 {
     assign(m_famFilter, filter, this, &PeopleViewModel::famFilterChanged);
 }
@@ -71,8 +71,8 @@ void PeopleViewModel::reload()
         setSelectedProjectID(std::nullopt);
     if (m_selectedPersonID && !findByID(m_people, *m_selectedPersonID))
         selectPerson(std::nullopt);
-    if (const auto *tag = std::get_if<FamFilter::Tag>(&m_famFilter.value); tag && !findByID(m_familiarityTags, tag->id))
-        setFamFilter(FamFilter::all());
+    if (const auto *tag = std::get_if<FamiliarityFilter::Tag>(&m_famFilter.value); tag && !findByID(m_familiarityTags, tag->id))
+        setFamFilter(FamiliarityFilter::all());
 }
 
 QString PeopleViewModel::emoji(const PersonNode &person) const

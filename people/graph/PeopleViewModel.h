@@ -36,11 +36,11 @@ public:
     bool lastMutationSucceeded() const { return m_lastMutationSucceeded; }
     const std::optional<QString> &selectedProjectID() const { return m_selectedProjectID; }
     const std::optional<QString> &selectedPersonID() const { return m_selectedPersonID; }
-    const FamFilter &famFilter() const { return m_famFilter; }
+    const FamiliarityFilter &famFilter() const { return m_famFilter; }
 
     void setSelectedProjectID(const std::optional<QString> &id);
     void selectPerson(const std::optional<QString> &id);
-    void setFamFilter(const FamFilter &filter);
+    void setFamFilter(const FamiliarityFilter &filter);
 
     // Loads the store at its first call, then copies its state; drops a selection or a
     // category filter whose item is gone.
@@ -110,7 +110,7 @@ private:
     bool m_lastMutationSucceeded = true;
     std::optional<QString> m_selectedProjectID;
     std::optional<QString> m_selectedPersonID;
-    FamFilter m_famFilter;
+    FamiliarityFilter m_famFilter;
 };
 
 } // namespace talvor

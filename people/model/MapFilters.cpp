@@ -49,10 +49,10 @@ QSet<QString> searchDimmedIDs(const QStringList &members, const QList<PersonNode
     return dimmed;
 }
 
-QSet<QString> familiarityDimmedIDs(const QStringList &members, const PersonLookup &person, const FamFilter &filter)
+QSet<QString> familiarityDimmedIDs(const QStringList &members, const PersonLookup &person, const FamiliarityFilter &filter)
 {
     QSet<QString> dimmed;
-    if (std::holds_alternative<FamFilter::All>(filter.value))
+    if (std::holds_alternative<FamiliarityFilter::All>(filter.value))
         return dimmed;
     for (const QString &id : members) {
         const PersonNode *found = person(id);
@@ -61,7 +61,7 @@ QSet<QString> familiarityDimmedIDs(const QStringList &members, const PersonLooku
             if (const auto *level = std::get_if<Familiarity>(&filter.value))
                 belongs = !found->customFamiliarityID && found->familiarity == *level;
             else
-                belongs = found->customFamiliarityID == std::get<FamFilter::Tag>(filter.value).id;
+                belongs = found->customFamiliarityID == std::get<FamiliarityFilter::Tag>(filter.value).id;
         }
         if (!belongs)
             dimmed.insert(id);

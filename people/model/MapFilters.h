@@ -26,7 +26,7 @@ QSet<QString> searchDimmedIDs(const QStringList &members, const QList<PersonNode
 
 // The members the familiarity filter fades. A person with a custom category belongs to no
 // built-in level; an id that finds no person is faded by every filter but "all".
-QSet<QString> familiarityDimmedIDs(const QStringList &members, const PersonLookup &person, const FamFilter &filter);
+QSet<QString> familiarityDimmedIDs(const QStringList &members, const PersonLookup &person, const FamiliarityFilter &filter);
 
 // A custom category as the category form saves it: the name trimmed of spaces and tabs
 // (none when that leaves nothing), the emoji likewise or the label emoji when empty.

@@ -318,7 +318,7 @@ void PeopleCanvasModel::setLayoutTree(bool layoutTree)
         m_people.setProjectLayoutTree(m_project.id, layoutTree);
 }
 
-void PeopleCanvasModel::selectFilter(const FamFilter &filter)
+void PeopleCanvasModel::selectFilter(const FamiliarityFilter &filter)
 {
     m_people.setFamFilter(filter);
 }

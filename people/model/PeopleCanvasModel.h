@@ -122,7 +122,7 @@ public:
     void setLayoutTree(bool layoutTree);
 
     // --- Familiarity filter and categories ------------------------------------------------
-    void selectFilter(const FamFilter &filter);
+    void selectFilter(const FamiliarityFilter &filter);
     // Opens the category form on a new category, or on a copy of one to rename.
     void newCategory();
     void renameCategory(const FamiliarityTag &tag);

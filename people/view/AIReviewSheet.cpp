@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "people/graph/PeopleViewModel.h"
 #include "people/model/AIReviewModel.h"
-#include "people/view/PanelParts.h"
+#include "people/view/PeoplePanelPieces.h"
 #include "people/view/PersonNodePainter.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
@@ -92,7 +92,7 @@ SymbolView *pickMark(bool picked, QWidget *parent)
 
 ShellLabel *reviewSectionTitle(const QString &text, QWidget *parent)
 {
-    return PanelParts::text(text, 11, parent, ShellLabel::secondary, QFont::DemiBold);
+    return PeoplePanelPieces::text(text, 11, parent, ShellLabel::secondary, QFont::DemiBold);
 }
 
 } // namespace
@@ -109,10 +109,10 @@ AIReviewSheet::AIReviewSheet(AIReviewModel &model, PeopleViewModel &people, QWid
     auto *sparkles = new SymbolView(u"sparkles"_s, 14, this);
     sparkles->setTone(SymbolView::Tone::Accent);
     header->addWidget(sparkles);
-    header->addWidget(PanelParts::text(localized(u"Обновление по заметкам", u"Update from notes"), 15, this, 1.0,
+    header->addWidget(PeoplePanelPieces::text(localized(u"Обновление по заметкам", u"Update from notes"), 15, this, 1.0,
                                        QFont::DemiBold),
                       1);
-    SymbolButton *close = PanelParts::symbolButton(u"xmark"_s, 11, localized(u"Закрыть", u"Close"), this);
+    SymbolButton *close = PeoplePanelPieces::symbolButton(u"xmark"_s, 11, localized(u"Закрыть", u"Close"), this);
     close->setObjectName(u"people.review.close"_s);
     connect(close, &QAbstractButton::clicked, this, [this] { m_model.close(); });
     header->addWidget(close);
@@ -156,13 +156,13 @@ void AIReviewSheet::rebuild()
             symbol->setTint(phase == AIReviewModel::Phase::Failed ? ShellColors::orange : ShellColors::green);
             column->addWidget(symbol, 0, Qt::AlignHCenter);
         }
-        ShellLabel *text = PanelParts::text(m_model.phaseText(), 12, m_body, ShellLabel::secondary);
+        ShellLabel *text = PeoplePanelPieces::text(m_model.phaseText(), 12, m_body, ShellLabel::secondary);
         text->setObjectName(u"people.review.phase"_s);
         text->setAlignment(Qt::AlignHCenter);
         text->setWordWrap(true);
         column->addWidget(text);
         if (phase == AIReviewModel::Phase::Loading) {
-            ShellLabel *first = PanelParts::text(
+            ShellLabel *first = PeoplePanelPieces::text(
                 localized(u"Первый запуск грузит модель — до минуты.", u"First run loads the model — up to a minute."),
                 11, m_body, 0.45);
             first->setAlignment(Qt::AlignHCenter);
@@ -210,7 +210,7 @@ QWidget *AIReviewSheet::makeReview()
         lines->setSpacing(3);
         auto *top = new QHBoxLayout;
         top->setSpacing(6);
-        top->addWidget(PanelParts::text(change.name, 12, row, 1.0, QFont::Medium));
+        top->addWidget(PeoplePanelPieces::text(change.name, 12, row, 1.0, QFont::Medium));
         top->addWidget(new StatusBadge(change.from, false, row));
         auto *arrow = new SymbolView(u"arrow.right"_s, 9, row);
         arrow->setTone(SymbolView::Tone::Secondary);
@@ -219,7 +219,7 @@ QWidget *AIReviewSheet::makeReview()
         top->addStretch(1);
         lines->addLayout(top);
         if (change.quote && !change.quote->isEmpty()) {
-            ShellLabel *quote = PanelParts::text(u"«"_s + *change.quote + u"»"_s, 11, row, ShellLabel::secondary);
+            ShellLabel *quote = PeoplePanelPieces::text(u"«"_s + *change.quote + u"»"_s, 11, row, ShellLabel::secondary);
             QFont italic = quote->font();
             italic.setItalic(true);
             quote->setFont(italic);
@@ -244,11 +244,11 @@ QWidget *AIReviewSheet::makeReview()
         layout->addWidget(pickMark(picked, row), 0, Qt::AlignTop);
         auto *lines = new QVBoxLayout;
         lines->setSpacing(3);
-        ShellLabel *text = PanelParts::text(barrier.text, 12, row);
+        ShellLabel *text = PeoplePanelPieces::text(barrier.text, 12, row);
         text->setWordWrap(true);
         lines->addWidget(text);
         if (barrier.note && !barrier.note->isEmpty())
-            lines->addWidget(PanelParts::text(*barrier.note, 10, row, 0.45));
+            lines->addWidget(PeoplePanelPieces::text(*barrier.note, 10, row, 0.45));
         layout->addLayout(lines, 1);
         const QUuid id = barrier.id;
         connect(row, &QAbstractButton::clicked, this, [this, id] { m_model.toggleBarrier(id); });
@@ -260,7 +260,7 @@ QWidget *AIReviewSheet::makeReview()
     scroll->setFixedHeight(qMin(reviewListHeight, list->sizeHint().height()));
     column->addWidget(scroll);
 
-    ShellLabel *titles = PanelParts::text(m_model.noteTitlesLine(), 10, body, 0.45);
+    ShellLabel *titles = PeoplePanelPieces::text(m_model.noteTitlesLine(), 10, body, 0.45);
     titles->setObjectName(u"people.review.notes"_s);
     titles->setElideMode(Qt::ElideRight);
     column->addWidget(titles);

@@ -4,7 +4,7 @@
 #include "core/LocalizedText.h"
 #include "people/graph/PeopleViewModel.h"
 #include "people/model/AddMemberModel.h"
-#include "people/view/PanelParts.h"
+#include "people/view/PeoplePanelPieces.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 
@@ -88,7 +88,7 @@ QHBoxLayout *rowLayout(QWidget *row)
 
 ShellLabel *candidateSectionTitle(const QString &title, QWidget *parent)
 {
-    ShellLabel *label = PanelParts::text(title, 10, parent, ShellLabel::secondary, QFont::DemiBold);
+    ShellLabel *label = PeoplePanelPieces::text(title, 10, parent, ShellLabel::secondary, QFont::DemiBold);
     label->setContentsMargins(0, 2, 0, 0);
     return label;
 }
@@ -103,7 +103,7 @@ AddMemberPanel::AddMemberPanel(AddMemberModel &model, ContactsService *contacts,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(PanelParts::header(localized(u"Добавить участника", u"Add member"), u"people.addMember"_s,
+    column->addWidget(PeoplePanelPieces::header(localized(u"Добавить участника", u"Add member"), u"people.addMember"_s,
                                          std::move(close), this));
     m_query = new QLineEdit(this);
     m_query->setObjectName(u"people.addMember.query"_s);
@@ -169,11 +169,11 @@ void AddMemberPanel::rebuild()
             layout->addWidget(new InitialsBadge(contact.initials(), row));
             auto *lines = new QVBoxLayout;
             lines->setSpacing(1);
-            ShellLabel *name = PanelParts::text(contact.name, 13, row);
+            ShellLabel *name = PeoplePanelPieces::text(contact.name, 13, row);
             name->setWordWrap(true);
             lines->addWidget(name);
             if (!contact.subtitle().isEmpty()) {
-                ShellLabel *subtitle = PanelParts::text(contact.subtitle(), 11, row, ShellLabel::secondary);
+                ShellLabel *subtitle = PeoplePanelPieces::text(contact.subtitle(), 11, row, ShellLabel::secondary);
                 subtitle->setWordWrap(true);
                 lines->addWidget(subtitle);
             }
@@ -190,15 +190,15 @@ void AddMemberPanel::rebuild()
             row->setAccessibleName(person.name);
             QHBoxLayout *layout = rowLayout(row);
             layout->addWidget(new PersonAvatarView(person.name, 26, row));
-            layout->addWidget(PanelParts::text(person.name, 13, row));
+            layout->addWidget(PeoplePanelPieces::text(person.name, 13, row));
             if (person.role && !person.role->isEmpty()) {
-                ShellLabel *role = PanelParts::text(*person.role, 11, row, ShellLabel::secondary);
+                ShellLabel *role = PeoplePanelPieces::text(*person.role, 11, row, ShellLabel::secondary);
                 role->setElideMode(Qt::ElideRight);
                 layout->addWidget(role, 1);
             } else {
                 layout->addStretch(1);
             }
-            layout->addWidget(PanelParts::text(PeopleViewModel::emoji(person.familiarity), 12, row));
+            layout->addWidget(PeoplePanelPieces::text(PeopleViewModel::emoji(person.familiarity), 12, row));
             const QString id = person.id;
             connect(row, &QAbstractButton::clicked, this, [this, id] { m_model.addMapPerson(id); });
             m_rows->addWidget(row);
@@ -206,7 +206,7 @@ void AddMemberPanel::rebuild()
     }
     const QString hint = m_model.hint();
     if (!hint.isEmpty()) {
-        ShellLabel *label = PanelParts::text(hint, 11, m_list, 0.45);
+        ShellLabel *label = PeoplePanelPieces::text(hint, 11, m_list, 0.45);
         label->setObjectName(u"people.addMember.hint"_s);
         label->setContentsMargins(0, 6, 0, 6);
         label->setWordWrap(true);

@@ -1,6 +1,6 @@
 #include "people/view/ColorPresetPicker.h"
 
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/ShellColors.h"
 

@@ -92,7 +92,7 @@ QString FamiliarityTabBar::deletionTitle(const FamiliarityTag &tag)
                            u"Delete the category “%@”? It is removed from everyone who has it.", {tag.name});
 }
 
-FilterTab *FamiliarityTabBar::tab(const FamFilter &filter) const
+FilterTab *FamiliarityTabBar::tab(const FamiliarityFilter &filter) const
 {
     for (const auto &[tabFilter, tab] : m_tabs)
         if (tabFilter == filter)
@@ -112,7 +112,7 @@ void FamiliarityTabBar::rebuild()
     }
     m_tabs.clear();
     m_shownTags = m_model.people().familiarityTags();
-    const auto addTab = [this](const FamFilter &filter, std::optional<QString> emoji, const QString &title,
+    const auto addTab = [this](const FamiliarityFilter &filter, std::optional<QString> emoji, const QString &title,
                                const QString &name) {
         auto *tab = new FilterTab(std::move(emoji), title, this);
         tab->setObjectName(name);
@@ -121,12 +121,12 @@ void FamiliarityTabBar::rebuild()
         m_tabs.append({filter, tab});
         return tab;
     };
-    addTab(FamFilter::all(), std::nullopt, localized(u"Все", u"All"), u"people.filter.all"_s);
+    addTab(FamiliarityFilter::all(), std::nullopt, localized(u"Все", u"All"), u"people.filter.all"_s);
     for (Familiarity level : allFamiliarities)
-        addTab(FamFilter::familiarity(level), PeopleViewModel::emoji(level), title(level),
+        addTab(FamiliarityFilter::familiarity(level), PeopleViewModel::emoji(level), title(level),
                u"people.filter."_s + rawValue(level));
     for (const FamiliarityTag &tag : std::as_const(m_shownTags)) {
-        FilterTab *tab = addTab(FamFilter::tag(tag.id), tag.emoji, tag.name, u"people.filter.tag."_s + tag.id);
+        FilterTab *tab = addTab(FamiliarityFilter::tag(tag.id), tag.emoji, tag.name, u"people.filter.tag."_s + tag.id);
         tab->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tab, &FilterTab::customContextMenuRequested, this,
                 [this, tab, tag](QPoint at) { showCategoryMenu(tag, tab->mapToGlobal(at)); });
@@ -146,7 +146,7 @@ void FamiliarityTabBar::rebuild()
 
 void FamiliarityTabBar::followFilter()
 {
-    const FamFilter current = m_model.people().famFilter();
+    const FamiliarityFilter current = m_model.people().famFilter();
     for (const auto &[filter, tab] : std::as_const(m_tabs))
         tab->setSelected(filter == current);
 }

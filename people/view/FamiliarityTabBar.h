@@ -48,7 +48,7 @@ public:
     // `model` outlives the bar.
     FamiliarityTabBar(PeopleCanvasModel &model, ConfirmDeletion confirm, QWidget *parent = nullptr);
 
-    FilterTab *tab(const FamFilter &filter) const;
+    FilterTab *tab(const FamiliarityFilter &filter) const;
     // The question before a category goes, in the interface language.
     static QString deletionTitle(const FamiliarityTag &tag);
 
@@ -60,7 +60,7 @@ private:
     PeopleCanvasModel &m_model;
     ConfirmDeletion m_confirm;
     QHBoxLayout *m_row = nullptr;
-    QList<std::pair<FamFilter, FilterTab *>> m_tabs;
+    QList<std::pair<FamiliarityFilter, FilterTab *>> m_tabs;
     QList<FamiliarityTag> m_shownTags;
 };
 

@@ -17,7 +17,7 @@
 #include "people/view/PeopleMapView.h"
 #include "people/view/PersonInspector.h"
 #include "people/view/ProjectSettingsPanel.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/chrome/EmptyState.h"
 #include "toolkit/CapsuleButton.h"

@@ -2,7 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "people/model/ProjectChatModel.h"
-#include "people/view/PanelParts.h"
+#include "people/view/PeoplePanelPieces.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "toolkit/CapsuleButton.h"
 #include "toolkit/Divider.h"
@@ -39,7 +39,7 @@ public:
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 8, 12, 8);
-        m_label = PanelParts::text(text, 13, this);
+        m_label = PeoplePanelPieces::text(text, 13, this);
         m_label->setWordWrap(true);
         m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // As wide as the text on one line, up to the bubble's width; wrapped beyond it.
@@ -80,7 +80,7 @@ PeopleChatSheet::PeopleChatSheet(ProjectChatModel &model, std::function<void()> 
     auto *sparkles = new SymbolView(u"sparkles"_s, 14, this);
     sparkles->setTone(SymbolView::Tone::Accent);
     header->addWidget(sparkles);
-    header->addWidget(PanelParts::text(localized(u"AI по проекту", u"Project AI"), 15, this, 1.0, QFont::DemiBold));
+    header->addWidget(PeoplePanelPieces::text(localized(u"AI по проекту", u"Project AI"), 15, this, 1.0, QFont::DemiBold));
     m_digest = new CapsuleButton({QString(), 12, 12}, this);
     m_digest->setObjectName(u"people.chat.mode.project"_s);
     m_digest->setTitle(localized(u"Сводка", u"Digest"));
@@ -94,7 +94,7 @@ PeopleChatSheet::PeopleChatSheet(ProjectChatModel &model, std::function<void()> 
         header->addWidget(segment);
     }
     header->addStretch(1);
-    SymbolButton *close = PanelParts::symbolButton(u"xmark"_s, 11, localized(u"Закрыть", u"Close"), this);
+    SymbolButton *close = PeoplePanelPieces::symbolButton(u"xmark"_s, 11, localized(u"Закрыть", u"Close"), this);
     close->setObjectName(u"people.chat.close"_s);
     connect(close, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] { onClose(); });
     header->addWidget(close);
@@ -279,7 +279,7 @@ void PeopleChatSheet::rebuildPicker()
         chosen->setTitle(note->title);
         chosen->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         row->addWidget(chosen);
-        SymbolButton *clear = PanelParts::symbolButton(u"xmark.circle.fill"_s, 12,
+        SymbolButton *clear = PeoplePanelPieces::symbolButton(u"xmark.circle.fill"_s, 12,
                                                        localized(u"Выбрать другую заметку", u"Pick another note"),
                                                        m_chosenNote);
         clear->setObjectName(u"people.chat.clearNote"_s);
@@ -322,7 +322,7 @@ void PeopleChatSheet::rebuildMessages()
     }
     const QList<ChatMessage> &messages = m_model.messages();
     if (messages.isEmpty() && !m_model.isAnswering()) {
-        ShellLabel *hint = PanelParts::text(m_model.emptyHint(), 12, m_messages, 0.45);
+        ShellLabel *hint = PeoplePanelPieces::text(m_model.emptyHint(), 12, m_messages, 0.45);
         hint->setObjectName(u"people.chat.hint"_s);
         hint->setWordWrap(true);
         m_messageRows->addWidget(hint);
@@ -345,7 +345,7 @@ void PeopleChatSheet::rebuildMessages()
         m_messageRows->addLayout(row);
     }
     if (m_model.showsThinking()) {
-        ShellLabel *thinking = PanelParts::text(localized(u"Gemma думает…", u"Gemma is thinking…"), 11, m_messages, 0.45);
+        ShellLabel *thinking = PeoplePanelPieces::text(localized(u"Gemma думает…", u"Gemma is thinking…"), 11, m_messages, 0.45);
         thinking->setObjectName(u"people.chat.thinking"_s);
         m_messageRows->addWidget(thinking);
     }

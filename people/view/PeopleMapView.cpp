@@ -8,7 +8,7 @@
 #include "people/graph/PeopleViewModel.h"
 #include "people/view/FloatingCapsule.h"
 #include "people/view/PersonNodePainter.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "toolkit/Divider.h"
 #include "toolkit/GlassSurface.h"

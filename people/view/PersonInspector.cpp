@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "people/graph/PeopleViewModel.h"
 #include "people/model/PersonInspectorModel.h"
-#include "people/view/PanelParts.h"
+#include "people/view/PeoplePanelPieces.h"
 #include "people/view/PersonNodePainter.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "toolkit/Divider.h"
@@ -96,25 +96,25 @@ QWidget *PersonInspector::makeHeader()
     layout->addWidget(new PersonAvatarView(person.name, 52, header), 0, Qt::AlignTop);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    ShellLabel *name = PanelParts::text(person.name, 17, header, 1.0, QFont::Bold);
+    ShellLabel *name = PeoplePanelPieces::text(person.name, 17, header, 1.0, QFont::Bold);
     name->setObjectName(u"people.inspector.name"_s);
     name->setWordWrap(true);
     lines->addWidget(name);
     if (person.role && !person.role->isEmpty()) {
-        ShellLabel *role = PanelParts::text(*person.role, 13, header, ShellLabel::secondary);
+        ShellLabel *role = PeoplePanelPieces::text(*person.role, 13, header, ShellLabel::secondary);
         role->setObjectName(u"people.inspector.role"_s);
         role->setWordWrap(true);
         lines->addWidget(role);
     }
     if (person.email && !person.email->isEmpty()) {
-        ShellLabel *email = PanelParts::text(*person.email, 11, header, 0.45);
+        ShellLabel *email = PeoplePanelPieces::text(*person.email, 11, header, 0.45);
         email->setObjectName(u"people.inspector.email"_s);
         email->setTextInteractionFlags(Qt::TextSelectableByMouse);
         lines->addWidget(email);
     }
     lines->addStretch(1);
     layout->addLayout(lines, 1);
-    SymbolButton *close = PanelParts::symbolButton(u"xmark.circle.fill"_s, 16, QString(), header);
+    SymbolButton *close = PeoplePanelPieces::symbolButton(u"xmark.circle.fill"_s, 16, QString(), header);
     close->setObjectName(u"people.inspector.close"_s);
     close->setAccessibleName(localized(u"Закрыть", u"Close"));
     connect(close, &SymbolButton::clicked, this, [this] {
@@ -148,8 +148,8 @@ QWidget *PersonInspector::makeContactSection()
         return box;
     }
     auto *top = row(6);
-    top->addWidget(PanelParts::caption(localized(u"Контакт", u"Contact"), box), 1);
-    SymbolButton *edit = PanelParts::symbolButton(u"pencil"_s, 12, localized(u"Изменить контакт", u"Edit contact"), box);
+    top->addWidget(PeoplePanelPieces::caption(localized(u"Контакт", u"Contact"), box), 1);
+    SymbolButton *edit = PeoplePanelPieces::symbolButton(u"pencil"_s, 12, localized(u"Изменить контакт", u"Edit contact"), box);
     edit->setObjectName(u"people.inspector.editContact"_s);
     const QString contactID = *person.contactID;
     connect(edit, &SymbolButton::clicked, this, [this, contactID] {
@@ -160,13 +160,13 @@ QWidget *PersonInspector::makeContactSection()
     column->addLayout(top);
     const QStringList phones = m_model.phones();
     if (phones.isEmpty())
-        column->addWidget(PanelParts::text(localized(u"Телефон не указан", u"No phone number"), 12, box, 0.45));
+        column->addWidget(PeoplePanelPieces::text(localized(u"Телефон не указан", u"No phone number"), 12, box, 0.45));
     for (const QString &phone : phones) {
         auto *line = row(8);
         auto *symbol = new SymbolView(u"phone.fill"_s, 11, box);
         symbol->setTone(SymbolView::Tone::Secondary);
         line->addWidget(symbol);
-        ShellLabel *number = PanelParts::text(phone, 12, box);
+        ShellLabel *number = PeoplePanelPieces::text(phone, 12, box);
         number->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->addWidget(number, 1);
         column->addLayout(line);
@@ -178,7 +178,7 @@ QWidget *PersonInspector::makeFamiliaritySection()
 {
     auto *box = new QWidget(m_content);
     QVBoxLayout *column = section(box, 6);
-    column->addWidget(PanelParts::caption(localized(u"Насколько знакомы", u"Familiarity"), box));
+    column->addWidget(PeoplePanelPieces::caption(localized(u"Насколько знакомы", u"Familiarity"), box));
     auto *levels = row(6);
     for (const Familiarity level : allFamiliarities) {
         auto *chip = new PanelChip(PanelChip::Shape::Tile, PeopleViewModel::emoji(level), title(level), box);
@@ -208,7 +208,7 @@ QWidget *PersonInspector::makeStanceSection()
 {
     auto *box = new QWidget(m_content);
     QVBoxLayout *column = section(box, 6);
-    column->addWidget(PanelParts::caption(localized(u"Отношение к проекту", u"Stance on the project"), box));
+    column->addWidget(PeoplePanelPieces::caption(localized(u"Отношение к проекту", u"Stance on the project"), box));
     auto *stances = row(6);
     for (const AgreeStatus stance : allAgreeStatuses) {
         auto *chip = new PanelChip(PanelChip::Shape::Tile, QString(), title(stance), box);
@@ -226,7 +226,7 @@ QWidget *PersonInspector::makeLinksSection()
 {
     auto *box = new QWidget(m_content);
     QVBoxLayout *column = section(box, 6);
-    column->addWidget(PanelParts::caption(localized(u"Связи в проекте", u"Links in the project"), box));
+    column->addWidget(PeoplePanelPieces::caption(localized(u"Связи в проекте", u"Links in the project"), box));
     for (const PersonLink &link : m_model.projectLinks()) {
         auto *line = new PanelRow(0.05, 7, box);
         line->setObjectName(u"people.inspector.link."_s + link.id);
@@ -239,10 +239,10 @@ QWidget *PersonInspector::makeLinksSection()
                                       11, line);
         symbol->setTone(SymbolView::Tone::Secondary);
         layout->addWidget(symbol);
-        ShellLabel *text = PanelParts::text(m_model.linkText(link), 12, line);
+        ShellLabel *text = PeoplePanelPieces::text(m_model.linkText(link), 12, line);
         text->setElideMode(Qt::ElideRight);
         layout->addWidget(text, 1);
-        SymbolButton *remove = PanelParts::symbolButton(u"trash"_s, 11, localized(u"Удалить связь", u"Delete link"), line);
+        SymbolButton *remove = PeoplePanelPieces::symbolButton(u"trash"_s, 11, localized(u"Удалить связь", u"Delete link"), line);
         remove->setObjectName(u"people.inspector.link.delete."_s + link.id);
         const QString id = link.id;
         connect(remove, &SymbolButton::clicked, this, [this, id] { m_model.deleteLink(id); });

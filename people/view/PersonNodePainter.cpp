@@ -2,7 +2,7 @@
 
 #include "people/model/Avatar.h"
 #include "people/model/MapGeometry.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "toolkit/ShellColors.h"
 
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "people/model/ProjectSettingsModel.h"
 #include "people/view/ColorPresetPicker.h"
-#include "people/view/PanelParts.h"
+#include "people/view/PeoplePanelPieces.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "toolkit/Divider.h"
 #include "toolkit/ShellColors.h"
@@ -34,7 +34,7 @@ ProjectSettingsPanel::ProjectSettingsPanel(ProjectSettingsModel &model, AskDelet
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
-    column->addWidget(PanelParts::header(localized(u"Настройки проекта", u"Project settings"),
+    column->addWidget(PeoplePanelPieces::header(localized(u"Настройки проекта", u"Project settings"),
                                          u"people.projectSettings"_s, [this] { m_model.close(); }, this));
     m_name = new QLineEdit(m_model.name(), this);
     m_name->setObjectName(u"people.projectSettings.name"_s);
@@ -43,7 +43,7 @@ ProjectSettingsPanel::ProjectSettingsPanel(ProjectSettingsModel &model, AskDelet
 
     auto *colour = new QVBoxLayout;
     colour->setSpacing(6);
-    colour->addWidget(PanelParts::caption(localized(u"Цвет", u"Color"), this));
+    colour->addWidget(PeoplePanelPieces::caption(localized(u"Цвет", u"Color"), this));
     m_colors = new ColorPresetPicker(m_model.colorHex(), [this] {
         m_model.setColorHex(m_colors->selection());
         m_model.save();
@@ -55,7 +55,7 @@ ProjectSettingsPanel::ProjectSettingsPanel(ProjectSettingsModel &model, AskDelet
 
     auto *blockers = new QVBoxLayout;
     blockers->setSpacing(8);
-    blockers->addWidget(PanelParts::caption(localized(u"Стопоры и барьеры", u"Blockers & barriers"), this));
+    blockers->addWidget(PeoplePanelPieces::caption(localized(u"Стопоры и барьеры", u"Blockers & barriers"), this));
     m_barriers = new QWidget(this);
     m_barrierRows = new QVBoxLayout(m_barriers);
     m_barrierRows->setContentsMargins(0, 0, 0, 0);
@@ -66,7 +66,7 @@ ProjectSettingsPanel::ProjectSettingsPanel(ProjectSettingsModel &model, AskDelet
     m_barrier = new QLineEdit(this);
     m_barrier->setObjectName(u"people.projectSettings.newBarrier"_s);
     m_barrier->setPlaceholderText(localized(u"Новый барьер…", u"New barrier…"));
-    m_addBarrier = PanelParts::symbolButton(u"plus.circle.fill"_s, 16, localized(u"Добавить барьер", u"Add barrier"), this);
+    m_addBarrier = PeoplePanelPieces::symbolButton(u"plus.circle.fill"_s, 16, localized(u"Добавить барьер", u"Add barrier"), this);
     m_addBarrier->setObjectName(u"people.projectSettings.addBarrier"_s);
     adding->addWidget(m_barrier, 1);
     adding->addWidget(m_addBarrier);
@@ -127,7 +127,7 @@ void ProjectSettingsPanel::rebuildBarriers()
     }
     const QList<Barrier> &barriers = m_model.currentProject().barriers;
     if (barriers.isEmpty()) {
-        ShellLabel *none = PanelParts::text(localized(u"Пока нет барьеров.", u"No barriers yet."), 13, m_barriers, 0.45);
+        ShellLabel *none = PeoplePanelPieces::text(localized(u"Пока нет барьеров.", u"No barriers yet."), 13, m_barriers, 0.45);
         none->setObjectName(u"people.projectSettings.noBarriers"_s);
         m_barrierRows->addWidget(none);
     }
@@ -152,7 +152,7 @@ void ProjectSettingsPanel::rebuildBarriers()
         layout->addWidget(toggle, 0, Qt::AlignTop);
         auto *lines = new QVBoxLayout;
         lines->setSpacing(1);
-        ShellLabel *text = PanelParts::text(barrier.text, 12, line, barrier.resolved ? ShellLabel::secondary : 1.0);
+        ShellLabel *text = PeoplePanelPieces::text(barrier.text, 12, line, barrier.resolved ? ShellLabel::secondary : 1.0);
         text->setWordWrap(true);
         if (barrier.resolved) {
             QFont struck = text->font();
@@ -163,11 +163,11 @@ void ProjectSettingsPanel::rebuildBarriers()
         QString meta = locale.toString(barrier.date.toDateTime().toLocalTime().date(), QLocale::ShortFormat);
         if (barrier.sourceNoteTitle && !barrier.sourceNoteTitle->isEmpty())
             meta += u"  · "_s + *barrier.sourceNoteTitle;
-        ShellLabel *details = PanelParts::text(meta, 10, line, 0.45);
+        ShellLabel *details = PeoplePanelPieces::text(meta, 10, line, 0.45);
         details->setElideMode(Qt::ElideRight);
         lines->addWidget(details);
         layout->addLayout(lines, 1);
-        SymbolButton *remove = PanelParts::symbolButton(u"trash"_s, 11, localized(u"Удалить барьер", u"Delete barrier"), line);
+        SymbolButton *remove = PeoplePanelPieces::symbolButton(u"trash"_s, 11, localized(u"Удалить барьер", u"Delete barrier"), line);
         remove->setObjectName(u"people.projectSettings.barrier.delete."_s + barrier.id);
         const QString id = barrier.id;
         connect(remove, &QAbstractButton::clicked, this, [this, id] { m_model.deleteBarrier(id); });

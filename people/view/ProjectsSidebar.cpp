@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "people/graph/PeopleViewModel.h"
 #include "people/model/PeopleWorkspaceModel.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "toolkit/FocusRing.h"
 #include "toolkit/ShellColors.h"

@@ -1,4 +1,4 @@
-#include "planning/bridge/MacPlanningImport.h"
+#include "planning/bridge/LocalPlanningImport.h"
 
 #include "core/TextFolding.h"
 #include "planning/records/LinkRecord.h"
@@ -65,7 +65,7 @@ bool sameEnds(const ObjectLink &a, const ObjectLink &b)
 
 } // namespace
 
-QStringList MacPlanningImport::canonicalOrder(const QStringList &references, const QHash<QString, QString> &aliasMap)
+QStringList LocalPlanningImport::canonicalOrder(const QStringList &references, const QHash<QString, QString> &aliasMap)
 {
     QStringList order;
     QSet<QString> seen;
@@ -79,7 +79,7 @@ QStringList MacPlanningImport::canonicalOrder(const QStringList &references, con
     return order;
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::importLinks(const QList<ObjectLink> &before,
+Result<void, PlanningBridgeError> LocalPlanningImport::importLinks(const QList<ObjectLink> &before,
                                                                  const QList<ObjectLink> &after)
 {
     const std::optional<QMap<QString, ObjectLink>> old = linksByID(before);
@@ -106,7 +106,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::importLinks(const QList<Obj
     return {};
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::importLink(const QString &id,
+Result<void, PlanningBridgeError> LocalPlanningImport::importLink(const QString &id,
                                                                 const std::optional<ObjectLink> &before,
                                                                 const std::optional<ObjectLink> &after)
 {
@@ -141,7 +141,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::importLink(const QString &i
     return writeRecord(record, name, PlanningRecordTypes::link);
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::importListOrder(const QStringList &lists,
+Result<void, PlanningBridgeError> LocalPlanningImport::importListOrder(const QStringList &lists,
                                                                      const QString &operationID)
 {
     PlanningExtensions::ListOrder order {1, u"reminderLists"_s, {}};

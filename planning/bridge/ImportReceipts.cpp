@@ -1,4 +1,4 @@
-#include "planning/bridge/MacPlanningImport.h"
+#include "planning/bridge/LocalPlanningImport.h"
 
 #include "core/UuidText.h"
 #include "planning/records/IdentityEdge.h"
@@ -31,7 +31,7 @@ QString occurrenceOf(const QString &key)
 
 } // namespace
 
-bool MacPlanningImport::candidateMatchesEndpoint(const PlanningCandidate &candidate,
+bool LocalPlanningImport::candidateMatchesEndpoint(const PlanningCandidate &candidate,
                                                  const EventIdentityJournal::Endpoint &endpoint)
 {
     const EventLinkIdentity &identity = endpoint.identity;
@@ -41,7 +41,7 @@ bool MacPlanningImport::candidateMatchesEndpoint(const PlanningCandidate &candid
         (candidate.reference.key == identity.encoded() || candidate.reference.key == identity.externalID);
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::requireReceiptCandidate(const PlanningCandidate &built)
+Result<void, PlanningBridgeError> LocalPlanningImport::requireReceiptCandidate(const PlanningCandidate &built)
 {
     const QList<qsizetype> matching = candidatesOf(built.reference);
     if (matching.size() > 1)
@@ -57,7 +57,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::requireReceiptCandidate(con
     return {};
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::recordRecreation(const PlanningRecreationReceipt &receipt)
+Result<void, PlanningBridgeError> LocalPlanningImport::recordRecreation(const PlanningRecreationReceipt &receipt)
 {
     if (const Result<void, DomainError> valid = receipt.validate(); !valid)
         return Failure {PlanningBridgeError {valid.error()}};
@@ -99,7 +99,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::recordRecreation(const Plan
     return moveRecreatedBlock(receipt, *from, *to);
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::moveRecreatedBlock(const PlanningRecreationReceipt &receipt,
+Result<void, PlanningBridgeError> LocalPlanningImport::moveRecreatedBlock(const PlanningRecreationReceipt &receipt,
                                                                         const QString &from, const QString &to)
 {
     const Result<std::optional<PlanningSlotV2>, PlanningBridgeError> oldBlock = mergedSlot(from);
@@ -145,7 +145,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::moveRecreatedBlock(const Pl
     return writeRecord(*slot, slot->id, PlanningRecordTypes::timeBlockV2);
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::recordEventEdit(const EventIdentityJournal::Receipt &receipt)
+Result<void, PlanningBridgeError> LocalPlanningImport::recordEventEdit(const EventIdentityJournal::Receipt &receipt)
 {
     if (!receipt.after)
         return Failure {

@@ -1,4 +1,4 @@
-#include "planning/bridge/MacPlanningImport.h"
+#include "planning/bridge/LocalPlanningImport.h"
 
 #include "core/TextFolding.h"
 #include "core/UuidText.h"
@@ -29,7 +29,7 @@ void sortByCodePoint(QStringList &texts)
 
 } // namespace
 
-bool MacPlanningImport::bindingMatches(const PlanningCandidate &binding, const PreviewReference &reference,
+bool LocalPlanningImport::bindingMatches(const PlanningCandidate &binding, const PreviewReference &reference,
                                        const std::optional<PlanningCandidate> &candidate)
 {
     if (binding.reference == reference)
@@ -41,7 +41,7 @@ bool MacPlanningImport::bindingMatches(const PlanningCandidate &binding, const P
         binding.providerClass == candidate->providerClass && binding.occurrence == candidate->occurrence;
 }
 
-Result<QString, PlanningBridgeError> MacPlanningImport::referenceID(PreviewObjectKind kind, const QString &key,
+Result<QString, PlanningBridgeError> LocalPlanningImport::referenceID(PreviewObjectKind kind, const QString &key,
                                                                     const QString &title)
 {
     if (key.startsWith(u"cloud:")) {
@@ -138,7 +138,7 @@ Result<QString, PlanningBridgeError> MacPlanningImport::referenceID(PreviewObjec
     return reference;
 }
 
-Result<QString, PlanningBridgeError> MacPlanningImport::calendarReference(const QString &calendarID)
+Result<QString, PlanningBridgeError> LocalPlanningImport::calendarReference(const QString &calendarID)
 {
     const QStringList bound = m_indexes.calendarReferencesByID.value(calendarID);
     if (!bound.isEmpty()) {
@@ -163,7 +163,7 @@ Result<QString, PlanningBridgeError> MacPlanningImport::calendarReference(const 
     return reference;
 }
 
-Result<QList<PlanningLocator>, PlanningBridgeError> MacPlanningImport::liveLocators(const QString &reference)
+Result<QList<PlanningLocator>, PlanningBridgeError> LocalPlanningImport::liveLocators(const QString &reference)
 {
     const Result<planning_import::RecordsByReference<PlanningLocator> *, PlanningBridgeError> index = locators();
     if (!index)
@@ -175,7 +175,7 @@ Result<QList<PlanningLocator>, PlanningBridgeError> MacPlanningImport::liveLocat
     return std::move(live).value();
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::revokeLocators(const QList<PlanningLocator> &live,
+Result<void, PlanningBridgeError> LocalPlanningImport::revokeLocators(const QList<PlanningLocator> &live,
                                                                     bool refuseQuarantined)
 {
     for (PlanningLocator locator : live) {
@@ -190,7 +190,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::revokeLocators(const QList<
     return {};
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::writeNewLocator(const QString &reference,
+Result<void, PlanningBridgeError> LocalPlanningImport::writeNewLocator(const QString &reference,
                                                                      const QString &entityType,
                                                                      const PlanningCandidate &candidate,
                                                                      const QString &container)
@@ -206,7 +206,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::writeNewLocator(const QStri
     return writeRecord(locator, locator.recordName(), PlanningRecordTypes::locator);
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::writeCalendarLocator(const QString &reference,
+Result<void, PlanningBridgeError> LocalPlanningImport::writeCalendarLocator(const QString &reference,
                                                                           PreviewObjectKind kind,
                                                                           const PlanningCandidate &candidate)
 {
@@ -229,7 +229,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::writeCalendarLocator(const 
     return writeNewLocator(reference, planningObjectType(kind), candidate, *container);
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::writeContactLocator(const QString &reference,
+Result<void, PlanningBridgeError> LocalPlanningImport::writeContactLocator(const QString &reference,
                                                                          const PlanningCandidate &candidate)
 {
     const std::optional<QString> email = candidate.contactEmail;
@@ -252,7 +252,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::writeContactLocator(const Q
     return writeRecord(locator, locator.recordName(), PlanningRecordTypes::contactLocator);
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::writeDocumentHint(const QString &reference, const QString &key,
+Result<void, PlanningBridgeError> LocalPlanningImport::writeDocumentHint(const QString &reference, const QString &key,
                                                                        const PlanningCandidate &candidate)
 {
     const Result<planning_import::RecordsByReference<PlanningExtensions::DocumentHint> *, PlanningBridgeError> index =

@@ -1,4 +1,4 @@
-#include "planning/bridge/MacPlanningImport.h"
+#include "planning/bridge/LocalPlanningImport.h"
 
 #include "core/TextFolding.h"
 #include "planning/records/PlanningRecordTypes.h"
@@ -114,11 +114,11 @@ Result<PlanningSlotV2, PlanningBridgeError> mergedInto(const PlanningSlotV2 &slo
 
 } // namespace
 
-Result<void, PlanningBridgeError> MacPlanningImport::importSchedule(const QList<SyncRecord> &before,
+Result<void, PlanningBridgeError> LocalPlanningImport::importSchedule(const QList<SyncRecord> &before,
                                                                     const QList<SyncRecord> &after,
                                                                     const QString &operationID,
                                                                     const QMap<QString, PlanningCandidate> &bindings,
-                                                                    const MacPlanningScheduleContext &context)
+                                                                    const LocalPlanningScheduleContext &context)
 {
     const std::optional<QList<ChangedRow>> changed = differingRows(before, after);
     if (!changed)
@@ -181,7 +181,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::importSchedule(const QList<
 
         if (!contextChecked) {
             if (const Result<void, PlanningStoreError> valid =
-                    MacPlanningScheduleContext::validate(context.version, context.edits);
+                    LocalPlanningScheduleContext::validate(context.version, context.edits);
                 !valid)
                 return failure(valid.error());
             contextChecked = true;

@@ -10,9 +10,9 @@ bool PlanningBridgeError::is(PlanningError error) const
     return store && store->is(error);
 }
 
-std::optional<MacPlanningJournalError::Kind> PlanningBridgeError::journalFailure() const
+std::optional<LocalPlanningJournalError::Kind> PlanningBridgeError::journalFailure() const
 {
-    if (const MacPlanningJournalError *journal = std::get_if<MacPlanningJournalError>(&cause))
+    if (const LocalPlanningJournalError *journal = std::get_if<LocalPlanningJournalError>(&cause))
         return journal->kind;
     return std::nullopt;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "links/storage/RecoverableJSONFile.h"
-#include "planning/bridge/MacPlanningJournalError.h"
+#include "planning/bridge/LocalPlanningJournalError.h"
 #include "planning/store/PlanningStoreError.h"
 #include "store/eventkit/DomainError.h"
 #include "store/eventkit/EventIdentityJournal.h"
@@ -16,7 +16,7 @@ namespace talvor {
 // planning records or the planning store (decoding, a refused record, the database), a
 // refused receipt (DomainError) or identity edit, the journal, or the migration backup file.
 struct PlanningBridgeError {
-    using Cause = std::variant<PlanningStoreError, DomainError, EventIdentityJournal::Error, MacPlanningJournalError,
+    using Cause = std::variant<PlanningStoreError, DomainError, EventIdentityJournal::Error, LocalPlanningJournalError,
                                RecoverableJSONFile::SaveFailure>;
 
     Cause cause;
@@ -24,7 +24,7 @@ struct PlanningBridgeError {
     // Whether the cause is `error` of the planning records.
     bool is(PlanningError error) const;
     // The journal's failure, if that is the cause.
-    std::optional<MacPlanningJournalError::Kind> journalFailure() const;
+    std::optional<LocalPlanningJournalError::Kind> journalFailure() const;
     // Whether the error is about the unit of work itself (content the planning records
     // refuse, or records the planning store set aside in its way) rather than about the
     // storage it was read from or written to: retrying it would fail the same way.

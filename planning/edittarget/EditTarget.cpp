@@ -2,8 +2,8 @@
 
 #include "core/GuestAddress.h"
 #include "planning/store/TravelTimeStore.h"
-#include "store/eventkit/EventKitEditorRevision.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreEditorRevision.h"
+#include "store/eventkit/StoreGateway.h"
 #include "core/SlotMarker.h"
 
 #include <cmath>
@@ -62,7 +62,7 @@ void fillEvent(EditTarget &target, const EventPtr &event, const EditTarget::Sour
     target.isRecurring = event->hasRecurrenceRules() || target.isDetached;
     target.recurrenceEditable =
         !target.isDetached && recurrenceIsSimple(event->recurrenceRules(), target.start, sources.calendar);
-    target.revision = EventKitEditorRevision::rememberedRevision(event);
+    target.revision = StoreEditorRevision::rememberedRevision(event);
 
     if (event->calendar())
         target.calendarID = event->calendar()->identifier;
@@ -92,7 +92,7 @@ void fillEvent(EditTarget &target, const EventPtr &event, const EditTarget::Sour
 
 void fillReminder(EditTarget &target, const Reminder &reminder)
 {
-    target.revision = EventKitEditorRevision::reminderRevision(reminder);
+    target.revision = StoreEditorRevision::reminderRevision(reminder);
     if (reminder.calendar())
         target.calendarID = reminder.calendar()->identifier;
     target.notes = reminder.notes().value_or(QString());
@@ -143,8 +143,8 @@ EditTarget EditTarget::of(const PlannedItem &item, const Sources &sources)
 {
     EditTarget target;
     target.item = item;
-    if (const PlannedItem::EventCase *event = item.asEvent(); event && sources.eventKit) {
-        if (EventPtr current = sources.eventKit->refetchedEvent(event->event))
+    if (const PlannedItem::EventCase *event = item.asEvent(); event && sources.storeGateway) {
+        if (EventPtr current = sources.storeGateway->refetchedEvent(event->event))
             target.item = PlannedItem::event(std::move(current));
     }
     const PlannedItem &edited = *target.item;

@@ -17,13 +17,13 @@
 
 namespace talvor {
 
-class EventKitService;
+class StoreGateway;
 class TravelTimeStore;
 
 // What building an edit target reads beside the item.
 struct EditTargetSources {
     // Re-finds an event in the store first, when given.
-    EventKitService *eventKit = nullptr;
+    StoreGateway *storeGateway = nullptr;
     // The event's travel time, when given.
     const TravelTimeStore *travelTimes = nullptr;
     // The user's calendar, for the recurrence test.

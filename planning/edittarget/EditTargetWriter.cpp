@@ -1,7 +1,7 @@
 #include "planning/edittarget/EditTargetWriter.h"
 
 #include "core/GuestAddress.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "core/SlotMarker.h"
 
 #include <QUrl>
@@ -35,7 +35,7 @@ void writeText(const QString &text, const std::optional<QString> &stored, Calend
 void writeAlert(const EditTarget &target, CalendarItem &item)
 {
     if (target.alertMinutes != target.loadedAlertMinutes)
-        EventKitService::setAlarm(target.alertMinutes, item);
+        StoreGateway::setAlarm(target.alertMinutes, item);
 }
 
 bool listsGuest(const EditTarget &target, const QString &address)

@@ -1,7 +1,7 @@
 #include "planning/item/PlannedItem.h"
 
 #include "core/LocalizedText.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "store/eventkit/EventLinkIdentity.h"
 

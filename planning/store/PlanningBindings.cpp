@@ -57,7 +57,7 @@ bool updateBindings(PlanningStoreState &state, const QMap<QString, PlanningCandi
     return changed;
 }
 
-Result<void, PlanningStoreError> recordEventKitLocator(PlanningStoreState &state, const QString &reference,
+Result<void, PlanningStoreError> recordStoreLocator(PlanningStoreState &state, const QString &reference,
                                                        const PlanningCandidate &candidate, const Clock &clock)
 {
     if (!candidate.externalID || candidate.externalID->isEmpty() || !candidate.calendarID)
@@ -134,7 +134,7 @@ Result<void, PlanningStoreError> confirmCandidate(PlanningStoreState &state, con
             && candidate.providerClass == locator.payload.providerClass && candidate.calendarID)
             state.calendarBindings.insert(locator.payload.calendarReferenceID, *candidate.calendarID);
     }
-    if (const Result<void, PlanningStoreError> located = recordEventKitLocator(state, reference, candidate, clock); !located)
+    if (const Result<void, PlanningStoreError> located = recordStoreLocator(state, reference, candidate, clock); !located)
         return located;
     return addDocumentHintOrContactLocator(state, reference, candidate);
 }

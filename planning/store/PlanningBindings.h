@@ -22,7 +22,7 @@ bool updateBindings(PlanningStoreState &state, const QMap<QString, PlanningCandi
 
 // Binds the planning object `reference` to the candidate the user chose, and records what
 // lets the choice travel: aliases to the objects bound to the same item, the calendar binding
-// of the item's calendar, one live EventKit locator, a document hint or contact locator.
+// of the item's calendar, one live store locator, a document hint or contact locator.
 // PlanningError::UnsupportedRecord when the object is unknown or of another kind.
 Result<void, PlanningStoreError> confirmCandidate(PlanningStoreState &state, const QString &reference,
                                                   const PlanningCandidate &candidate, const Clock &clock);
@@ -30,7 +30,7 @@ Result<void, PlanningStoreError> confirmCandidate(PlanningStoreState &state, con
 // Locates the object `reference` at the calendar item `candidate` with an "eventKit" locator,
 // revoking its other live locators, unless it is located there already. Nothing for a
 // candidate without a calendar or an external id.
-Result<void, PlanningStoreError> recordEventKitLocator(PlanningStoreState &state, const QString &reference,
+Result<void, PlanningStoreError> recordStoreLocator(PlanningStoreState &state, const QString &reference,
                                                        const PlanningCandidate &candidate, const Clock &clock);
 
 } // namespace talvor

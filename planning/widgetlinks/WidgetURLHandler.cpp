@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "planning/item/PlannedItem.h"
 #include "planning/widgetlinks/WidgetLinkTarget.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <cmath>
 
@@ -11,10 +11,10 @@ namespace talvor {
 
 using namespace Qt::StringLiterals;
 
-WidgetURLHandler::WidgetURLHandler(EventKitService &eventKit, ReminderDurationMinutes reminderDurationMinutes,
+WidgetURLHandler::WidgetURLHandler(StoreGateway &storeGateway, ReminderDurationMinutes reminderDurationMinutes,
                                    WidgetLinkTarget &target,
                                    QString scheme, const Clock &clock)
-    : m_eventKit(eventKit), m_reminderDurationMinutes(std::move(reminderDurationMinutes)), m_target(target), m_scheme(std::move(scheme)), m_clock(clock)
+    : m_storeGateway(storeGateway), m_reminderDurationMinutes(std::move(reminderDurationMinutes)), m_target(target), m_scheme(std::move(scheme)), m_clock(clock)
 {
 }
 
@@ -29,7 +29,7 @@ QCoro::Task<> WidgetURLHandler::handleWidgetURL(QUrl url)
     }
 
     m_target.showCalendarWorkspace();
-    m_eventKit.refreshAccess();
+    m_storeGateway.refreshAccess();
     const QUrlQuery query(url);
     if (host == u"calendar"_s) {
         const Date day = linkedDay(query.queryItemValue(u"date"_s, QUrl::FullyDecoded)).value_or(now());
@@ -56,8 +56,8 @@ void WidgetURLHandler::openItem(const QUrlQuery &query)
 
 bool WidgetURLHandler::openEditor(const QString &identifier, const QString &kind)
 {
-    if (kind == u"reminder"_s && m_eventKit.reminderAccess() == EventKitService::Access::FullAccess) {
-        const auto reminder = std::dynamic_pointer_cast<Reminder>(m_eventKit.store().calendarItem(identifier));
+    if (kind == u"reminder"_s && m_storeGateway.reminderAccess() == StoreGateway::Access::FullAccess) {
+        const auto reminder = std::dynamic_pointer_cast<Reminder>(m_storeGateway.store().calendarItem(identifier));
         if (!reminder)
             return false;
         const std::optional<DateComponents> &due = reminder->dueDateComponents();
@@ -66,8 +66,8 @@ bool WidgetURLHandler::openEditor(const QString &identifier, const QString &kind
         m_target.openEditor(PlannedItem::reminder(reminder, start, duration));
         return true;
     }
-    if (kind == u"event"_s && m_eventKit.calendarAccess() == EventKitService::Access::FullAccess) {
-        const EventPtr event = m_eventKit.store().event(identifier);
+    if (kind == u"event"_s && m_storeGateway.calendarAccess() == StoreGateway::Access::FullAccess) {
+        const EventPtr event = m_storeGateway.store().event(identifier);
         if (!event)
             return false;
         m_target.openEditor(PlannedItem::event(event));

@@ -14,7 +14,7 @@
 
 namespace talvor {
 
-class EventKitService;
+class StoreGateway;
 class WidgetLinkTarget;
 
 // Answers the links a widget opens the application with (see WidgetLink) and ignores every
@@ -35,7 +35,7 @@ public:
     // The user's reminder duration in minutes, read at each new task.
     using ReminderDurationMinutes = std::function<qint64()>;
 
-    WidgetURLHandler(EventKitService &eventKit, ReminderDurationMinutes reminderDurationMinutes,
+    WidgetURLHandler(StoreGateway &storeGateway, ReminderDurationMinutes reminderDurationMinutes,
                      WidgetLinkTarget &target, QString scheme = WidgetLink::urlScheme(),
                      const Clock &clock = Clock::system());
 
@@ -50,7 +50,7 @@ private:
     std::optional<Date> linkedDay(const QString &value) const;
     Date now() const { return m_clock.now(); }
 
-    EventKitService &m_eventKit;
+    StoreGateway &m_storeGateway;
     const ReminderDurationMinutes m_reminderDurationMinutes;
     WidgetLinkTarget &m_target;
     const QString m_scheme;

@@ -4,7 +4,7 @@
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/ReminderOrders.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QCoroTimer>
 
@@ -307,7 +307,7 @@ QCoro::Task<> ReminderDraftsModel::loadRecoveredDrafts()
         m_durableDraftsByKey.insert(draft.key, draft);
     }
 
-    QCoro::Task<QList<ReminderPtr>> fetch = m_model.eventKit().allReminders();
+    QCoro::Task<QList<ReminderPtr>> fetch = m_model.storeGateway().allReminders();
     const QList<ReminderPtr> reminders = co_await fetch;
     if (!self)
         co_return;
@@ -344,7 +344,7 @@ QCoro::Task<bool> ReminderDraftsModel::reminderExists(QString key)
 {
     if (m_model.localReminderForKey(key))
         co_return true;
-    QCoro::Task<ReminderPtr> fetch = m_model.eventKit().reminder(key);
+    QCoro::Task<ReminderPtr> fetch = m_model.storeGateway().reminder(key);
     const ReminderPtr stored = co_await fetch;
     co_return stored != nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "core/TextFolding.h"
-#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/StoreEditorRevision.h"
 
 namespace talvor {
 
@@ -45,7 +45,7 @@ const std::optional<ExternalEditRevision> &ReminderRevision::value() const
     if (!m_state)
         return none;
     if (!m_state->value) {
-        m_state->value = EventKitEditorRevision::reminderRevision(*m_state->reminder);
+        m_state->value = StoreEditorRevision::reminderRevision(*m_state->reminder);
         m_state->reminder.reset();
     }
     return *m_state->value;

@@ -7,8 +7,8 @@
 #include "planning/store/ScheduleStore.h"
 #include "reminders/model/ReminderOrders.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/EventKitEditorRevision.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreEditorRevision.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QPointer>
 
@@ -117,10 +117,10 @@ QCoro::Task<> RemindersViewModel::reload()
     const std::optional<quint64> number = beginReload();
     if (!number)
         co_return;
-    EventKitService &eventKit = m_services.eventKit;
-    eventKit.resetStore();
+    StoreGateway &storeGateway = m_services.storeGateway;
+    storeGateway.resetStore();
     const QPointer self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = eventKit.allReminders();
+    QCoro::Task<QList<ReminderPtr>> fetch = storeGateway.allReminders();
     const QList<ReminderPtr> reminders = co_await fetch;
     if (self)
         showReload(*number, reminders);
@@ -128,9 +128,9 @@ QCoro::Task<> RemindersViewModel::reload()
 
 std::optional<quint64> RemindersViewModel::beginReload()
 {
-    const EventKitService &eventKit = m_services.eventKit;
-    if (eventKit.calendarAccess() != EventKitService::Access::FullAccess ||
-        eventKit.reminderAccess() != EventKitService::Access::FullAccess)
+    const StoreGateway &storeGateway = m_services.storeGateway;
+    if (storeGateway.calendarAccess() != StoreGateway::Access::FullAccess ||
+        storeGateway.reminderAccess() != StoreGateway::Access::FullAccess)
         return std::nullopt;
     return ++m_reloadsStarted;
 }
@@ -161,7 +161,7 @@ QCoro::Task<std::optional<ReminderRowData>> RemindersViewModel::refreshReminder(
         return reminder->externalIdentifier() == identifier || reminder->calendarItemIdentifier() == identifier;
     };
     const QPointer self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_services.eventKit.allReminders();
+    QCoro::Task<QList<ReminderPtr>> fetch = m_services.storeGateway.allReminders();
     const QList<ReminderPtr> reminders = co_await fetch;
     if (!self)
         co_return std::nullopt;
@@ -188,10 +188,10 @@ bool RemindersViewModel::isHidden(const std::optional<StoreCalendar> &list, cons
 
 QList<StoreCalendar> RemindersViewModel::visibleLists() const
 {
-    if (m_services.eventKit.reminderAccess() != EventKitService::Access::FullAccess)
+    if (m_services.storeGateway.reminderAccess() != StoreGateway::Access::FullAccess)
         return {};
     const QSet<QString> hidden = m_preferences.hiddenCalendarIDs();
-    QList<StoreCalendar> lists = m_services.eventKit.store().calendars(EntityType::Reminder);
+    QList<StoreCalendar> lists = m_services.storeGateway.store().calendars(EntityType::Reminder);
     lists.removeIf([&](const StoreCalendar &list) { return hidden.contains(list.identifier); });
     return lists;
 }
@@ -199,7 +199,7 @@ QList<StoreCalendar> RemindersViewModel::visibleLists() const
 QList<StoreCalendar> RemindersViewModel::writableLists() const
 {
     const QSet<QString> hidden = m_preferences.hiddenCalendarIDs();
-    QList<StoreCalendar> lists = m_services.eventKit.writableReminderLists();
+    QList<StoreCalendar> lists = m_services.storeGateway.writableReminderLists();
     lists.removeIf([&](const StoreCalendar &list) {
         return !list.allowsContentModifications || hidden.contains(list.identifier);
     });
@@ -208,7 +208,7 @@ QList<StoreCalendar> RemindersViewModel::writableLists() const
 
 std::optional<StoreCalendar> RemindersViewModel::writableList(const QString &identifier) const
 {
-    const QList<StoreCalendar> lists = m_services.eventKit.writableReminderLists();
+    const QList<StoreCalendar> lists = m_services.storeGateway.writableReminderLists();
     const auto found = std::find_if(lists.cbegin(), lists.cend(),
                                     [&](const StoreCalendar &list) { return list.identifier == identifier; });
     return found == lists.cend() ? std::nullopt : std::optional(*found);
@@ -286,10 +286,10 @@ ReminderPtr RemindersViewModel::localReminderForKey(const QString &key) const
 
 void RemindersViewModel::resetStoreNow()
 {
-    EventStore &store = m_services.eventKit.store();
+    EventStore &store = m_services.storeGateway.store();
     store.refreshSources();
     store.reset();
-    m_services.eventKit.setLastReset(m_clock.now());
+    m_services.storeGateway.setLastReset(m_clock.now());
 }
 
 void RemindersViewModel::showError(const QString &message) const
@@ -355,7 +355,7 @@ QCoro::Task<bool> RemindersViewModel::addReminder(NewReminder reminder)
             co_return false;
         }
     }
-    auto created = m_services.eventKit.createReminder(trimmed, list, reminder.due, reminder.notes, reminder.rule,
+    auto created = m_services.storeGateway.createReminder(trimmed, list, reminder.due, reminder.notes, reminder.rule,
                                                       reminder.alertMinutes, reminder.dueComponents);
     if (!created) {
         reportSaveFailure(created.error().description());
@@ -389,16 +389,16 @@ QCoro::Task<bool> RemindersViewModel::moveReminder(QString externalIdentifier, s
     const QPointer self(this);
     ReminderPtr reminder = localReminder(externalIdentifier);
     if (!reminder) {
-        QCoro::Task<ReminderPtr> fetch = m_services.eventKit.reminder(externalIdentifier);
+        QCoro::Task<ReminderPtr> fetch = m_services.storeGateway.reminder(externalIdentifier);
         reminder = co_await fetch;
         if (!self)
             co_return false;
     }
     if (!revision && reminder)
-        revision = EventKitEditorRevision::reminderRevision(*reminder);
+        revision = StoreEditorRevision::reminderRevision(*reminder);
 
-    const EventKitService::RevisionCheck check = m_services.eventKit.checkRevision(m_ownSaves.current(revision));
-    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged) {
+    const StoreGateway::RevisionCheck check = m_services.storeGateway.checkRevision(m_ownSaves.current(revision));
+    if (check.outcome != StoreGateway::RevisionCheck::Outcome::Unchanged) {
         reportSaveFailure(moveConflictText());
         QCoro::Task<> reloading = reload();
         co_await reloading;
@@ -411,7 +411,7 @@ QCoro::Task<bool> RemindersViewModel::moveReminder(QString externalIdentifier, s
     if (!target || (current->calendar() && current->calendar()->identifier == target->identifier))
         co_return false;
 
-    if (auto moved = m_services.eventKit.moveReminder(current, *target); !moved) {
+    if (auto moved = m_services.storeGateway.moveReminder(current, *target); !moved) {
         resetStoreNow();
         showError(localizedFormat(u"Этот аккаунт не разрешает безопасно переносить напоминания между списками: %@ "
                                   u"Переместите напоминание в приложении напоминаний.",
@@ -429,7 +429,7 @@ QCoro::Task<bool> RemindersViewModel::moveReminder(QString externalIdentifier, s
 
 QCoro::Task<bool> RemindersViewModel::completeReminder(ReminderPtr reminder)
 {
-    if (auto completed = m_services.eventKit.setReminderCompleted(reminder, true); !completed) {
+    if (auto completed = m_services.storeGateway.setReminderCompleted(reminder, true); !completed) {
         reportSaveFailure(completed.error().description());
         QCoro::Task<> reloading = reload();
         co_await reloading;
@@ -448,7 +448,7 @@ QCoro::Task<bool> RemindersViewModel::completeReminder(ReminderPtr reminder)
 QCoro::Task<bool> RemindersViewModel::removeFromCalendar(QString externalIdentifier)
 {
     const QPointer self(this);
-    QCoro::Task<ReminderPtr> fetch = m_services.eventKit.reminder(externalIdentifier);
+    QCoro::Task<ReminderPtr> fetch = m_services.storeGateway.reminder(externalIdentifier);
     const ReminderPtr reminder = co_await fetch;
     if (!self)
         co_return false;
@@ -463,7 +463,7 @@ QCoro::Task<bool> RemindersViewModel::removeFromCalendar(QString externalIdentif
         co_await reloading;
         co_return false;
     }
-    if (auto cleared = m_services.eventKit.setReminderDueDate(reminder, std::nullopt); !cleared) {
+    if (auto cleared = m_services.storeGateway.setReminderDueDate(reminder, std::nullopt); !cleared) {
         reportSaveFailure(cleared.error().description());
         QCoro::Task<> reloading = reload();
         co_await reloading;
@@ -528,7 +528,7 @@ void RemindersViewModel::recordEditDiagnostic(bool succeeded) const
         center,
         [center] {
             center->recordOperationFailure(DiagnosticFeature::Reminders, DiagnosticOperation::EditItem,
-                                           DiagnosticErrorCode::EventKitWriteFailure,
+                                           DiagnosticErrorCode::StoreWriteFailure,
                                            DiagnosticErrorCategory::Unexpected, std::nullopt);
         },
         Qt::QueuedConnection);
@@ -551,9 +551,9 @@ std::optional<QString> RemindersViewModel::writeEditMetadata(const QString &exte
 
 bool RemindersViewModel::mayLeaveTitleEmpty(const std::optional<ExternalEditRevision> &revision) const
 {
-    const EventKitService::RevisionCheck check = m_services.eventKit.checkRevision(m_ownSaves.current(revision));
+    const StoreGateway::RevisionCheck check = m_services.storeGateway.checkRevision(m_ownSaves.current(revision));
     // A reminder that is not as the editor saw it goes on to the write, which reports the conflict.
-    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item)
+    if (check.outcome != StoreGateway::RevisionCheck::Outcome::Unchanged || !check.item)
         return true;
     return check.item->title().trimmed().isEmpty();
 }
@@ -563,8 +563,8 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
 {
     // Checked against what our own last save of it left when the editor's revision is older.
     const std::optional<ExternalEditRevision> expected = m_ownSaves.current(revision);
-    const EventKitService::RevisionCheck check = m_services.eventKit.checkRevision(expected);
-    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item ||
+    const StoreGateway::RevisionCheck check = m_services.storeGateway.checkRevision(expected);
+    if (check.outcome != StoreGateway::RevisionCheck::Outcome::Unchanged || !check.item ||
         check.item->entityType() != EntityType::Reminder) {
         reportSaveFailure(editConflictText());
         return {ReminderSaveOutcome::Conflict, std::nullopt};
@@ -590,14 +590,14 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
         reminder->setDueDateComponents(due ? std::optional(DateComponents::floatingMinute(*due, m_zone))
                                            : std::nullopt);
 
-    if (auto saved = m_services.eventKit.saveReminder(reminder); !saved) {
+    if (auto saved = m_services.storeGateway.saveReminder(reminder); !saved) {
         recordEditDiagnostic(false);
         reportSaveFailure(saved.error().description());
         return {ReminderSaveOutcome::Failed, std::nullopt};
     }
     recordEditDiagnostic(true);
     showSaved(reminder);
-    ReminderSaveResult result {ReminderSaveOutcome::Saved, EventKitEditorRevision::reminderRevision(*reminder)};
+    ReminderSaveResult result {ReminderSaveOutcome::Saved, StoreEditorRevision::reminderRevision(*reminder)};
     if (result.revision && expected)
         m_ownSaves.record(*expected, *result.revision);
 

@@ -29,7 +29,7 @@
 namespace talvor {
 
 class DiagnosticsCenter;
-class EventKitService;
+class StoreGateway;
 class ReminderDraftStore;
 class ScheduleStore;
 class ToastCenter;
@@ -75,7 +75,7 @@ public:
     };
 
     struct Services {
-        EventKitService &eventKit;
+        StoreGateway &storeGateway;
         ScheduleStore &scheduleStore;
         ReminderDraftStore &draftStore;
         DiagnosticsCenter &diagnostics;
@@ -89,7 +89,7 @@ public:
                        QObject *parent = nullptr);
     ~RemindersViewModel() override;
 
-    EventKitService &eventKit() const { return m_services.eventKit; }
+    StoreGateway &storeGateway() const { return m_services.storeGateway; }
     ScheduleStore &scheduleStore() const { return m_services.scheduleStore; }
     const Clock &clock() const { return m_clock; }
     // The draft side of the model.

@@ -263,10 +263,10 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     verification->setObjectName(name + u"verification"_s);
     form->addRow(settingsNote(localized(u"Проверка", u"Verification"), box), verification);
     // The lowest kernel the catalogue asks for; a catalogue that asks for none runs on any.
-    const bool anyKernel = std::ranges::all_of(descriptor.minimumMacOSVersion.split(u'.'),
+    const bool anyKernel = std::ranges::all_of(descriptor.minimumSystemVersion.split(u'.'),
                                                [](const QString &piece) { return piece.toLongLong() == 0; });
     row(localized(u"Система", u"System"),
-        anyKernel ? localized(u"Любой Linux", u"Any Linux") : u"Linux "_s + descriptor.minimumMacOSVersion + u'+');
+        anyKernel ? localized(u"Любой Linux", u"Any Linux") : u"Linux "_s + descriptor.minimumSystemVersion + u'+');
     if (descriptor.id == ModelID::GemmaModel) {
         const int processors = QThread::idealThreadCount();
         ShellLabel *threads = settingsNote(

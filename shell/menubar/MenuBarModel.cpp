@@ -2,7 +2,7 @@
 
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/widgetcontract/WidgetTask.h"
 
 #include <QPointer>
@@ -99,7 +99,7 @@ QCoro::Task<> MenuBarModel::reload()
     const QUuid token = QUuid::createUuid();
     m_loadToken = token;
     const Date day = m_selectedDate;
-    m_services.eventKit.refreshAccess();
+    m_services.storeGateway.refreshAccess();
     QPointer<MenuBarModel> self(this);
     QCoro::Task<QList<PlannedItem>> loading = m_services.loadDayItems(day);
     QList<PlannedItem> loaded = co_await loading;
@@ -115,12 +115,12 @@ ReminderPtr MenuBarModel::freshUnchanged(const Reminder &listed) const
     const QString expectedSignature = dueSignature(listed);
     const QString itemID = listed.calendarItemIdentifier();
     const QString externalID = listed.externalIdentifier();
-    EventKitService &eventKit = m_services.eventKit;
-    eventKit.refreshAccess();
-    eventKit.resetStore();
-    if (eventKit.reminderAccess() != EventKitService::Access::FullAccess || itemID.isEmpty())
+    StoreGateway &storeGateway = m_services.storeGateway;
+    storeGateway.refreshAccess();
+    storeGateway.resetStore();
+    if (storeGateway.reminderAccess() != StoreGateway::Access::FullAccess || itemID.isEmpty())
         return nullptr;
-    auto fresh = std::dynamic_pointer_cast<Reminder>(eventKit.store().calendarItem(itemID));
+    auto fresh = std::dynamic_pointer_cast<Reminder>(storeGateway.store().calendarItem(itemID));
     if (!fresh)
         return nullptr;
     if (!externalID.isEmpty() && fresh->externalIdentifier() != externalID)

@@ -20,7 +20,7 @@
 
 namespace talvor {
 
-class EventKitService;
+class StoreGateway;
 
 // The tray panel's day: the events and open tasks of the chosen day, loaded so that only the
 // newest load delivers, and the completion of a task behind a check that it did not change in
@@ -31,7 +31,7 @@ class MenuBarModel : public QObject {
 public:
     // What the panel needs of the calendar and reminders models.
     struct Services {
-        EventKitService &eventKit;
+        StoreGateway &storeGateway;
         // The day's items sorted by start: the events outside hidden calendars and the open
         // reminders due that day (on today also the overdue and undated ones, last).
         std::function<QCoro::Task<QList<PlannedItem>>(Date day)> loadDayItems;

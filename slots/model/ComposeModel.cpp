@@ -35,7 +35,7 @@ ComposeModel::ComposeModel(SlotPanelServices services, std::function<void()> clo
 {
     connect(&m_services.proposals, &ProposalStore::proposalsChanged, this, &ComposeModel::changed);
     connect(&m_services.account, &InviteAccount::statusChanged, this, &ComposeModel::changed);
-    connect(&m_services.account, &InviteAccount::icloudChanged, this, &ComposeModel::changed);
+    connect(&m_services.account, &InviteAccount::calDAVChanged, this, &ComposeModel::changed);
     connect(&m_services.account, &InviteAccount::exchangeChanged, this, &ComposeModel::changed);
     if (m_services.contacts)
         connect(m_services.contacts, &ContactsService::contactsChanged, this, &ComposeModel::changed);
@@ -126,7 +126,7 @@ void ComposeModel::setSlotSelected(Date slot, bool selected)
 
 InviteProvider ComposeModel::provider() const
 {
-    return inviteProviderFrom(m_providerRaw).value_or(InviteProvider::ICloud);
+    return inviteProviderFrom(m_providerRaw).value_or(InviteProvider::CalDAV);
 }
 
 QString ComposeModel::replyAddress() const
@@ -141,7 +141,7 @@ bool ComposeModel::signedIn(InviteProvider provider) const
 
 bool ComposeModel::offersProviderChoice() const
 {
-    return signedIn(InviteProvider::ICloud) && signedIn(InviteProvider::Exchange);
+    return signedIn(InviteProvider::CalDAV) && signedIn(InviteProvider::Exchange);
 }
 
 bool ComposeModel::canSendMail() const
@@ -190,8 +190,8 @@ void ComposeModel::restoreFromPicker()
     }
     if (signedIn(provider()))
         return;
-    if (signedIn(InviteProvider::ICloud))
-        setProviderRaw(rawValue(InviteProvider::ICloud));
+    if (signedIn(InviteProvider::CalDAV))
+        setProviderRaw(rawValue(InviteProvider::CalDAV));
     else if (signedIn(InviteProvider::Exchange))
         setProviderRaw(rawValue(InviteProvider::Exchange));
 }

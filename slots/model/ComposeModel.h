@@ -85,7 +85,7 @@ public:
     bool searched() const { return m_searched; }
     const std::optional<QString> &statusMessage() const { return m_statusMessage; }
 
-    // The provider of `providerRaw` (any other text is iCloud), its reply address and whether
+    // The provider of `providerRaw` (any other text is CalDAV), its reply address and whether
     // its account is signed in.
     InviteProvider provider() const;
     QString replyAddress() const;

@@ -27,14 +27,14 @@ QCoro::Task<InviteOutcome> ProposalBooking::book(SlotProposal proposal, Date sta
                       u"без EWS folder ID.",
                       u"Exchange booking is temporarily disabled because Talvor can't guarantee the exact calendar "
                       u"without an EWS folder ID."));
-    if (!m_account.status(InviteProvider::ICloud).isVerified())
+    if (!m_account.status(InviteProvider::CalDAV).isVerified())
         co_return InviteOutcome::needsAccount();
-    QCoro::Task<std::optional<InviteCredential>> loading = m_account.loadCredential(InviteProvider::ICloud);
+    QCoro::Task<std::optional<InviteCredential>> loading = m_account.loadCredential(InviteProvider::CalDAV);
     const std::optional<InviteCredential> credential = co_await loading;
     if (!credential || credential->email.isEmpty() || credential->password.isEmpty())
         co_return InviteOutcome::needsAccount();
     const std::optional<BookingCalendar> calendar = m_calendar ? m_calendar() : std::nullopt;
-    if (!calendar || calendar->sourceIdentifier != m_account.icloudSourceIdentifier())
+    if (!calendar || calendar->sourceIdentifier != m_account.calDAVSourceIdentifier())
         co_return InviteOutcome::failed(localized(
             u"Календарь для бронирования не связан с выбранным аккаунтом приглашений. Выберите точный аккаунт "
             u"календаря в Настройках.",

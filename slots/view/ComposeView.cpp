@@ -110,7 +110,7 @@ ComposeView::ComposeView(ComposeModel *model, QWidget *parent) : QWidget(parent)
     providerRow->setSpacing(8);
     providerRow->addWidget(new ShellLabel(localized(u"Бронь через", u"Book via"), 11, QFont::Normal, ShellLabel::secondary, m_providerRow));
     m_provider = new QComboBox(m_providerRow);
-    for (const InviteProvider provider : {InviteProvider::ICloud, InviteProvider::Exchange})
+    for (const InviteProvider provider : {InviteProvider::CalDAV, InviteProvider::Exchange})
         m_provider->addItem(displayName(provider), rawValue(provider));
     providerRow->addWidget(m_provider);
     providerRow->addStretch();

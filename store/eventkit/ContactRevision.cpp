@@ -1,6 +1,6 @@
 #include "store/eventkit/ContactRevision.h"
 
-#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/StoreEditorRevision.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -58,7 +58,7 @@ std::optional<QString> contactPayloadDigest(const ContactRevisionPayload &payloa
     };
     if (payload.imageDigest)
         json.insert("imageDigest"_L1, *payload.imageDigest);
-    return EventKitEditorRevision::payloadDigest(json);
+    return StoreEditorRevision::payloadDigest(json);
 }
 
 std::optional<ExternalEditRevision> contactRevision(const Contact &contact)

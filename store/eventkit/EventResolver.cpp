@@ -1,7 +1,7 @@
 #include "store/eventkit/EventResolver.h"
 
 #include "platform/eventstore/EventStore.h"
-#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/StoreEditorRevision.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "store/eventkit/EventLookupHints.h"
 
@@ -98,7 +98,7 @@ QList<EventPtr> EventResolver::eventsNear(const QString &calendarIdentifier, Dat
 void EventResolver::index(const QList<EventPtr> &events)
 {
     for (const EventPtr &event : events)
-        EventKitEditorRevision::rememberRevision(event);
+        StoreEditorRevision::rememberRevision(event);
     QList<EventLookupHints::Sighting> sightings;
     for (const EventPtr &event : events) {
         const std::optional<EventLinkIdentity> identity = EventLinkIdentity::of(*event);

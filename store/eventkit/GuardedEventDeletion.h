@@ -3,7 +3,7 @@
 #include "core/Result.h"
 #include "platform/eventstore/Event.h"
 #include "platform/eventstore/EventStore.h"
-#include "store/eventkit/EventKitError.h"
+#include "store/eventkit/StoreGatewayError.h"
 
 namespace talvor {
 
@@ -21,7 +21,7 @@ public:
     // Fails EventChanged before anything is written when the event cannot be found again or
     // differs from the revision remembered when it was shown; DeletionUnconfirmed when the
     // removal was committed but the occurrence can still be found or the check cannot be made.
-    Result<void, EventKitError> run(const EventPtr &shown);
+    Result<void, StoreGatewayError> run(const EventPtr &shown);
 
 private:
     EventStore::Options m_options;

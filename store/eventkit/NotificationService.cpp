@@ -6,7 +6,7 @@
 #include "core/Sha256.h"
 #include "core/UuidText.h"
 #include "platform/notifications/UserNotificationCenter.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QJsonObject>
 #include <QLocale>
@@ -118,9 +118,9 @@ QCoro::Task<bool> NotificationService::requestAuthorization()
     co_return allowed;
 }
 
-QCoro::Task<> NotificationService::syncAlarms(EventKitService &eventKit)
+QCoro::Task<> NotificationService::syncAlarms(StoreGateway &storeGateway)
 {
-    m_gateway = &eventKit;
+    m_gateway = &storeGateway;
     if (m_syncing) {
         m_syncAgain = true;
         auto finished = qCoro(this, &NotificationService::syncFinished);
@@ -140,7 +140,7 @@ QCoro::Task<> NotificationService::syncAlarms(EventKitService &eventKit)
     Q_EMIT syncFinished();
 }
 
-QCoro::Task<> NotificationService::mirrorAlarms(EventKitService &eventKit)
+QCoro::Task<> NotificationService::mirrorAlarms(StoreGateway &storeGateway)
 {
     if (!m_authorized)
         co_return;
@@ -154,9 +154,9 @@ QCoro::Task<> NotificationService::mirrorAlarms(EventKitService &eventKit)
             stale.insert(pending.identifier);
     }
 
-    QList<NotificationRequest> requests = eventRequests(eventKit.events(now, horizon), now, format);
+    QList<NotificationRequest> requests = eventRequests(storeGateway.events(now, horizon), now, format);
     const QPointer<NotificationService> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = eventKit.allReminders();
+    QCoro::Task<QList<ReminderPtr>> fetch = storeGateway.allReminders();
     const QList<ReminderPtr> reminders = co_await fetch;
     if (!self)
         co_return;

@@ -16,7 +16,7 @@
 namespace talvor {
 
 class DateFormatter;
-class EventKitService;
+class StoreGateway;
 class UserNotificationCenter;
 
 // Mirrors the alarms of the next `windowDays` days of events and reminders as pending local
@@ -58,7 +58,7 @@ public:
     // the mirrored requests that were not added again. A failed addition ends the run: the
     // rest is not added and nothing is removed. A call during a run is answered by one more
     // run (over the gateway of the latest call) once the current one ends.
-    QCoro::Task<> syncAlarms(EventKitService &eventKit);
+    QCoro::Task<> syncAlarms(StoreGateway &storeGateway);
 
     // Shows the end of a focus run of `minutes` at once; a refusal is dropped.
     void scheduleFocusTimerNotification(qint64 minutes);
@@ -83,7 +83,7 @@ Q_SIGNALS:
     void syncFinished();
 
 private:
-    QCoro::Task<> mirrorAlarms(EventKitService &eventKit);
+    QCoro::Task<> mirrorAlarms(StoreGateway &storeGateway);
     QList<NotificationRequest> eventRequests(const QList<EventPtr> &events, Date now,
                                              const DateFormatter &format) const;
     QList<NotificationRequest> reminderRequests(const QList<ReminderPtr> &reminders, Date now, Date horizon,
@@ -92,7 +92,7 @@ private:
     UserNotificationCenter &m_center;
     const Clock &m_clock;
     bool m_authorized = false;
-    EventKitService *m_gateway = nullptr;
+    StoreGateway *m_gateway = nullptr;
     bool m_syncing = false;
     bool m_syncAgain = false;
 };

@@ -69,17 +69,17 @@ private Q_SLOTS:
         EnvironmentFixture fixture;
         AppEnvironment &environment = fixture.environment();
         fixture.run(environment.start());
-        EventKitService &eventKit = environment.eventKit();
-        const EventPtr event = eventKit.store().newEvent();
+        StoreGateway &storeGateway = environment.storeGateway();
+        const EventPtr event = storeGateway.store().newEvent();
         event->setTitle(u"Review"_s);
-        event->setCalendar(*eventKit.store().defaultCalendar(EntityType::Event));
+        event->setCalendar(*storeGateway.store().defaultCalendar(EntityType::Event));
         event->setStartDate(fixture.clock().now().addingSeconds(3600));
         event->setEndDate(fixture.clock().now().addingSeconds(7200));
         Attendee ana;
         ana.url = u"mailto:ana@example.org"_s;
         ana.name = u"Ana"_s;
         event->setAttendees({ana});
-        QVERIFY(eventKit.saveEvent(event));
+        QVERIFY(storeGateway.saveEvent(event));
 
         fixture.run(environment.inviteAttendee(u"ANA@example.org"_s, u"Ana Kowalski"_s, event));
         QCOMPARE(environment.toasts().current()->message, u"Ana Kowalski is already an attendee"_s);
@@ -91,7 +91,7 @@ private Q_SLOTS:
                  u"Couldn't send the invitation: An existing regular event can't yet be converted safely into a "
                  u"meeting with invitations. Create a new meeting in Talvor or add guests in your calendar app."_s);
         QVERIFY(!environment.eventEditor().eventEditor());
-        QCOMPARE(eventKit.store().calendarItems(event->externalIdentifier()).size(), 1);
+        QCOMPARE(storeGateway.store().calendarItems(event->externalIdentifier()).size(), 1);
     }
 
     void tellsOfAnUnknownContact_data()

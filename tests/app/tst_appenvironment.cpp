@@ -56,7 +56,7 @@ private Q_SLOTS:
     {
         Fixture f;
         CalendarViewModel &calendar = f.environment.calendar();
-        QCOMPARE(&calendar.eventKit(), &f.environment.eventKit());
+        QCOMPARE(&calendar.storeGateway(), &f.environment.storeGateway());
         QCOMPARE(&calendar.scheduleStore(), &f.environment.scheduleStore());
         QCOMPARE(&calendar.settings(), &f.environment.settings());
         QCOMPARE(&f.environment.reminderDrafts(), &ReminderDraftStore::shared());
@@ -181,14 +181,14 @@ private Q_SLOTS:
         const Date tomorrowAtTen = days.startOfNextDay(days.startOfDay(e.clock().now()))->addingSeconds(10 * 3600);
 
         QVERIFY(waitForTask(sends.toReminders(QStringLiteral("call Anna tomorrow at 10"))));
-        const QList<ReminderPtr> reminders = waitForTask(e.eventKit().allReminders());
+        const QList<ReminderPtr> reminders = waitForTask(e.storeGateway().allReminders());
         QCOMPARE(reminders.size(), 1);
         QCOMPARE(reminders.first()->title(), QStringLiteral("Call Anna"));
         QVERIFY(reminders.first()->dueDateComponents());
         QCOMPARE(reminders.first()->dueDateComponents()->date(), std::optional(tomorrowAtTen));
 
         QVERIFY(waitForTask(sends.toCalendar(QStringLiteral("call Anna tomorrow at 10"))));
-        const QList<EventPtr> events = e.eventKit().events(tomorrowAtTen.addingSeconds(-1), tomorrowAtTen.addingSeconds(3600));
+        const QList<EventPtr> events = e.storeGateway().events(tomorrowAtTen.addingSeconds(-1), tomorrowAtTen.addingSeconds(3600));
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first()->title(), QStringLiteral("Call Anna"));
         QCOMPARE(events.first()->startDate(), std::optional(tomorrowAtTen));
@@ -469,17 +469,17 @@ private Q_SLOTS:
         if (focusesNotes)
             QVERIFY(!f.environment.interfaceState().capture());
         else
-            QCOMPARE(f.environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
+            QCOMPARE(f.environment.interfaceState().capture(), std::optional(CaptureRequest{QuickPanelMode::Search, false}));
     }
 
     void equalCaptureRequestDoesNotNotify()
     {
         Fixture f;
         QSignalSpy spy(&f.environment.interfaceState(), &InterfaceState::captureChanged);
-        f.environment.interfaceState().openQuickPanel(SpotlightSearchMode::Add);
-        f.environment.interfaceState().openQuickPanel(SpotlightSearchMode::Add);
+        f.environment.interfaceState().openQuickPanel(QuickPanelMode::Add);
+        f.environment.interfaceState().openQuickPanel(QuickPanelMode::Add);
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(f.environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, true}));
+        QCOMPARE(f.environment.interfaceState().capture(), std::optional(CaptureRequest{QuickPanelMode::Add, true}));
         f.environment.interfaceState().focusSearch();
         QCOMPARE(spy.size(), 2);
     }

@@ -35,11 +35,11 @@ class AppInvitationsTest : public QObject {
     void signIn(EnvironmentFixture &world, const StoreCalendar &calendar)
     {
         InviteAccount &account = world.environment().invitations().account();
-        account.setIcloudServer(m_servers.radicale().baseUrl());
-        account.setIcloudEmail(user);
-        account.setSourceIdentifier(InviteProvider::ICloud, calendar.source.identifier);
+        account.setCalDAVServer(m_servers.radicale().baseUrl());
+        account.setCalDAVEmail(user);
+        account.setSourceIdentifier(InviteProvider::CalDAV, calendar.source.identifier);
         QVERIFY(waitForTask(account.saveCredential(
-            InviteProvider::ICloud, {2, user, std::nullopt, calendar.source.identifier, password, world.clock().now()})));
+            InviteProvider::CalDAV, {2, user, std::nullopt, calendar.source.identifier, password, world.clock().now()})));
     }
 
 private Q_SLOTS:
@@ -56,7 +56,7 @@ private Q_SLOTS:
         world.trustTestServers();
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        const StoreCalendar calendar = *environment.eventKit().store().defaultCalendar(EntityType::Event);
+        const StoreCalendar calendar = *environment.storeGateway().store().defaultCalendar(EntityType::Event);
         QVERIFY(m_servers.radicale().makeCalendar(user, u"work"_s, calendar.title));
 
         EventEditorSession &editor = environment.eventEditor();
@@ -88,7 +88,7 @@ private Q_SLOTS:
         const QList<InviteOutboxRecord> records =
             waitForTask(environment.invitations().outbox().records()).value();
         QCOMPARE(records.size(), 1);
-        QCOMPARE(environment.eventKit().store().calendarItems(records.first().payload.uid).size(), 1);
+        QCOMPARE(environment.storeGateway().store().calendarItems(records.first().payload.uid).size(), 1);
 
         // The same copy saved again is refused by the outbox and reaches nobody.
         editor.setEventEditor(meeting);
@@ -107,10 +107,10 @@ private Q_SLOTS:
         world.trustTestServers();
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        const StoreCalendar calendar = *environment.eventKit().store().defaultCalendar(EntityType::Event);
+        const StoreCalendar calendar = *environment.storeGateway().store().defaultCalendar(EntityType::Event);
         QVERIFY(m_servers.radicale().makeCalendar(user, u"work"_s, calendar.title));
         signIn(world, calendar);
-        environment.invitations().account().setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        environment.invitations().account().setStatus(InviteProvider::CalDAV, InviteAccountStatus::verified());
         const int before = meetingsOnServer();
 
         SlotProposal proposal = SlotProposal::create(world.clock().now());
@@ -122,12 +122,12 @@ private Q_SLOTS:
         proposal.slots = {first, first.addingSeconds(7200)};
         QVERIFY(environment.proposals().add(proposal));
         // Something else took the second slot meanwhile.
-        const EventPtr taken = environment.eventKit().store().newEvent();
+        const EventPtr taken = environment.storeGateway().store().newEvent();
         taken->setCalendar(calendar);
         taken->setTitle(u"Dentist"_s);
         taken->setStartDate(first.addingSeconds(7200));
         taken->setEndDate(first.addingSeconds(9000));
-        QVERIFY(environment.eventKit().store().saveEvent(taken, Span::ThisEvent, true));
+        QVERIFY(environment.storeGateway().store().saveEvent(taken, Span::ThisEvent, true));
 
         PendingModel pending(environment.slotPanel());
         pending.bookSlot(proposal, 1);
@@ -146,7 +146,7 @@ private Q_SLOTS:
             return record.sourceKey.startsWith(u"slot-proposal:"_s);
         });
         QVERIFY(booked != records.end());
-        QCOMPARE(environment.eventKit().store().calendarItems(booked->payload.uid).size(), 1);
+        QCOMPARE(environment.storeGateway().store().calendarItems(booked->payload.uid).size(), 1);
     }
 };
 

@@ -81,7 +81,7 @@ private Q_SLOTS:
         world.run(environment.start());
 
         QCOMPARE(world.authorizer().questions, 0);
-        QCOMPARE(environment.eventKit().calendarAccess(), EventKitService::Access::NotDetermined);
+        QCOMPARE(environment.storeGateway().calendarAccess(), StoreGateway::Access::NotDetermined);
         QVERIFY(!environment.accessGranted());
         // The short tail: the commands were taken in (the snapshot with them) and the
         // observers are there.
@@ -232,7 +232,7 @@ private Q_SLOTS:
         world.run(environment.start());
         QVERIFY(environment.calendar().items().isEmpty());
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
-        QSignalSpy changes(&environment.eventKit().store(), &EventStore::changed);
+        QSignalSpy changes(&environment.storeGateway().store(), &EventStore::changed);
 
         // Another program adds an event; the store's watch sees it.
         addEventWithAlarm(world, u"Review"_s);
@@ -294,7 +294,7 @@ private Q_SLOTS:
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         QTRY_COMPARE(runs.size(), 1);
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
-        Q_EMIT environment.eventKit().store().changed();
+        Q_EMIT environment.storeGateway().store().changed();
         world.timerClock().advance(ReloadChain::reloadQuietSeconds);
         environment.reloadChain().checkReloadDue();
         QTRY_COMPARE(chains.size(), 1);
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
         for (int change = 0; change < 10; ++change) {
-            Q_EMIT environment.eventKit().store().changed();
+            Q_EMIT environment.storeGateway().store().changed();
             world.timerClock().advance(0.03);
             environment.reloadChain().checkReloadDue();
         }
@@ -339,7 +339,7 @@ private Q_SLOTS:
         world.run(environment.start());
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
-        Q_EMIT environment.eventKit().store().changed();
+        Q_EMIT environment.storeGateway().store().changed();
         world.clock().advance(step);
         environment.reloadChain().checkReloadDue();
         QVERIFY(environment.reloadChain().reloadPending());
@@ -358,11 +358,11 @@ private Q_SLOTS:
         world.run(environment.start());
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
-        Q_EMIT environment.eventKit().store().changed();
+        Q_EMIT environment.storeGateway().store().changed();
         world.timerClock().advance(ReloadChain::reloadQuietSeconds);
         environment.reloadChain().checkReloadDue();
         // The chain now waits for the reminders of the store; a change meanwhile does not stop it.
-        Q_EMIT environment.eventKit().store().changed();
+        Q_EMIT environment.storeGateway().store().changed();
         QVERIFY(environment.reloadChain().reloadPending());
         QTRY_COMPARE(chains.size(), 1);
         world.timerClock().advance(ReloadChain::reloadQuietSeconds);
@@ -375,12 +375,12 @@ private Q_SLOTS:
         EnvironmentFixture world;
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        QSignalSpy changes(&environment.eventKit().store(), &EventStore::changed);
+        QSignalSpy changes(&environment.storeGateway().store(), &EventStore::changed);
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
         // A new reminder placed with a duration: a write of the calendar store and one of the
         // object store.
-        const auto created = environment.eventKit().createReminder(u"Call the bank"_s, std::nullopt, std::nullopt,
+        const auto created = environment.storeGateway().createReminder(u"Call the bank"_s, std::nullopt, std::nullopt,
                                                                    QString(), std::nullopt, std::nullopt);
         QVERIFY(created);
         QVERIFY(environment.scheduleStore().setDuration(created.value()->externalIdentifier(), 1800));
@@ -450,7 +450,7 @@ private Q_SLOTS:
                 record.createdAt = at;
                 record.updatedAt = at;
                 const QString uid = inviteMeetingUid(meeting, id);
-                record.payload = {InviteProvider::ICloud, meeting.organizerEmail, id, meeting.attendeeEmails, uid,
+                record.payload = {InviteProvider::CalDAV, meeting.organizerEmail, id, meeting.attendeeEmails, uid,
                                   u"https://caldav.example.test/ana/work/"_s, inviteCalendarText(meeting, uid, id, at)};
                 QVERIFY(waitForTask(outbox.prepare(record)));
                 if (state != InviteOutboxRecord::State::Prepared)

@@ -42,14 +42,14 @@ Date berlinToday(int hour, int minute = 0)
 struct CommandWorld {
     EnvironmentFixture world;
     AppEnvironment &environment = world.environment();
-    EventKitService &eventKit = environment.eventKit();
+    StoreGateway &storeGateway = environment.storeGateway();
     ReminderPtr reminder;
     WidgetTask row;
 
     CommandWorld()
     {
-        eventKit.refreshAccess();
-        reminder = eventKit.createReminder(u"Pay rent"_s, std::nullopt, berlinToday(18), QString(), std::nullopt, std::nullopt).value();
+        storeGateway.refreshAccess();
+        reminder = storeGateway.createReminder(u"Pay rent"_s, std::nullopt, berlinToday(18), QString(), std::nullopt, std::nullopt).value();
         row = widgetTask(PlannedItem::reminder(reminder, berlinToday(18), 0));
     }
 
@@ -144,11 +144,11 @@ private Q_SLOTS:
         case Case::Open:
             break;
         case Case::AlreadyCompleted:
-            QVERIFY(w.eventKit.setReminderCompleted(w.reminder, true));
+            QVERIFY(w.storeGateway.setReminderCompleted(w.reminder, true));
             break;
         case Case::AlreadyCompletedDueMoved:
-            QVERIFY(w.eventKit.setReminderCompleted(w.reminder, true));
-            QVERIFY(w.eventKit.setReminderDueDate(w.reminder, berlinToday(20)));
+            QVERIFY(w.storeGateway.setReminderCompleted(w.reminder, true));
+            QVERIFY(w.storeGateway.setReminderDueDate(w.reminder, berlinToday(20)));
             break;
         case Case::RequestedADayAgo:
             secondsAgo = 25 * 3600;
@@ -169,24 +169,24 @@ private Q_SLOTS:
             task.itemIdentifier = w.reminder->calendarItemIdentifier().chopped(3) + u"xyz"_s;
             break;
         case Case::ReminderDeleted:
-            QVERIFY(w.eventKit.removeReminder(w.reminder));
+            QVERIFY(w.storeGateway.removeReminder(w.reminder));
             break;
         case Case::OtherExternalIdentifier:
             task.externalIdentifier = u"someone-else@example.com"_s;
             break;
         case Case::DueDateMoved:
-            QVERIFY(w.eventKit.setReminderDueDate(w.reminder, berlinToday(19)));
+            QVERIFY(w.storeGateway.setReminderDueDate(w.reminder, berlinToday(19)));
             break;
         case Case::ReadOnlyList:
             w.makeListReadOnly();
             break;
         case Case::NamesAnEvent: {
-            const EventPtr event = w.eventKit.store().newEvent();
+            const EventPtr event = w.storeGateway.store().newEvent();
             event->setTitle(u"Lunch"_s);
-            event->setCalendar(*w.eventKit.store().defaultCalendar(EntityType::Event));
+            event->setCalendar(*w.storeGateway.store().defaultCalendar(EntityType::Event));
             event->setStartDate(berlinToday(12));
             event->setEndDate(berlinToday(13));
-            QVERIFY(w.eventKit.saveEvent(event));
+            QVERIFY(w.storeGateway.saveEvent(event));
             task.itemIdentifier = event->calendarItemIdentifier();
             task.externalIdentifier.reset();
             break;
@@ -227,7 +227,7 @@ private Q_SLOTS:
         // The first run completed the reminder and was killed before it deleted the file.
         CommandWorld w;
         const WidgetCompletion command = w.write(w.row);
-        QVERIFY(w.eventKit.setReminderCompleted(w.reminder, true));
+        QVERIFY(w.storeGateway.setReminderCompleted(w.reminder, true));
 
         // The next run, in a new process, finds the reminder completed, passes it and deletes
         // the file without marking anything failed.

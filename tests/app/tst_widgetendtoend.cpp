@@ -91,9 +91,9 @@ private Q_SLOTS:
         EnvironmentFixture world;
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        EventKitService &eventKit = environment.eventKit();
+        StoreGateway &storeGateway = environment.storeGateway();
         const ReminderPtr reminder =
-            eventKit.createReminder(u"Pay rent"_s, std::nullopt, berlin(18), QString(), std::nullopt, std::nullopt).value();
+            storeGateway.createReminder(u"Pay rent"_s, std::nullopt, berlin(18), QString(), std::nullopt, std::nullopt).value();
         world.run(environment.reloadChain().writeWidgetSnapshot());
 
         // The widget: only the shared folder connects it with the program.
@@ -111,7 +111,7 @@ private Q_SLOTS:
 
         // The row's link goes through the desktop to the program, which opens the reminder.
         RecordingTarget target;
-        WidgetURLHandler handler(eventKit, [] { return qint64(30); }, target, WidgetLink::urlScheme(), world.clock());
+        WidgetURLHandler handler(storeGateway, [] { return qint64(30); }, target, WidgetLink::urlScheme(), world.clock());
         SchemeHandler desktop(handler);
         QDesktopServices::setUrlHandler(u"talvor"_s, &desktop, "open");
         QTest::mouseClick(window.findChild<QWidget *>(u"widget.row."_s + rowId), Qt::LeftButton);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         EnvironmentFixture world;
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        const ReminderPtr reminder = environment.eventKit()
+        const ReminderPtr reminder = environment.storeGateway()
                                          .createReminder(u"Water the plants"_s, std::nullopt, berlin(18), QString(),
                                                          std::nullopt, std::nullopt)
                                          .value();

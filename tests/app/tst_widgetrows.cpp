@@ -1,7 +1,7 @@
 #include "app/WidgetRows.h"
 #include "planning/item/PlannedItem.h"
 #include "platform/eventstore/CalendarQColor.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
@@ -16,30 +16,30 @@ namespace {
 struct Rows {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService eventKit{diagnostics, tree.options()};
+    StoreGateway storeGateway{diagnostics, tree.options()};
 
-    Rows() { eventKit.refreshAccess(); }
+    Rows() { storeGateway.refreshAccess(); }
 
     ReminderPtr reminder(const std::optional<DateComponents> &due)
     {
-        ReminderPtr created = eventKit.createReminder(u"Pay rent"_s, std::nullopt, std::nullopt, QString(), std::nullopt,
+        ReminderPtr created = storeGateway.createReminder(u"Pay rent"_s, std::nullopt, std::nullopt, QString(), std::nullopt,
                                                       std::nullopt)
                                   .value();
         created->setDueDateComponents(due);
-        if (!eventKit.saveReminder(created))
+        if (!storeGateway.saveReminder(created))
             qFatal("cannot save a reminder");
         return created;
     }
 
     EventPtr event(bool allDay)
     {
-        const EventPtr event = eventKit.store().newEvent();
+        const EventPtr event = storeGateway.store().newEvent();
         event->setTitle(u"Lunch"_s);
         event->setCalendar(tree.calendar());
         event->setAllDay(allDay);
         event->setStartDate(berlin(2025, 3, 5, allDay ? 0 : 12));
         event->setEndDate(berlin(2025, 3, allDay ? 6 : 5, allDay ? 0 : 13));
-        if (!eventKit.saveEvent(event))
+        if (!storeGateway.saveEvent(event))
             qFatal("cannot save an event");
         return event;
     }
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(task.dueSignature, std::optional(signature));
         QCOMPARE(task.colorHex, widgetColorHex(reminder->calendar()));
 
-        QVERIFY(rows.eventKit.setReminderCompleted(reminder, true));
+        QVERIFY(rows.storeGateway.setReminderCompleted(reminder, true));
         QVERIFY(widgetTask(PlannedItem::reminder(reminder, berlin(2025, 3, 5, 9), 1800)).done);
     }
 

@@ -46,7 +46,7 @@ private Q_SLOTS:
     void storedTextsReadBackExactly()
     {
         QCOMPARE(rawValue(DiagnosticOperation::SettingsChange), u"settings_change"_s);
-        QCOMPARE(rawValue(DiagnosticErrorCode::EventKitWriteFailure), u"EVENTKIT_WRITE_FAILURE"_s);
+        QCOMPARE(rawValue(DiagnosticErrorCode::StoreWriteFailure), u"EVENTKIT_WRITE_FAILURE"_s);
         QCOMPARE(rawValue(DiagnosticEngine::Heuristic), u"Heuristic"_s);
         QCOMPARE(fromRawValue<DiagnosticFeature>(u"local_ai"), std::optional(DiagnosticFeature::LocalAi));
         QCOMPARE(fromRawValue<DiagnosticFeature>(u"Settings"), std::nullopt);

@@ -244,10 +244,10 @@ private Q_SLOTS:
         center.recordEngineSelected(DiagnosticEngine::GemmaModel, DiagnosticFeature::LocalAi, DiagnosticOperation::AiRequest,
                                     DiagnosticOutcome::Failure, std::nullopt, std::nullopt);
         center.recordOperationFailure(DiagnosticFeature::Reminders, DiagnosticOperation::EditItem,
-                                      DiagnosticErrorCode::EventKitWriteFailure, DiagnosticErrorCategory::Unexpected,
+                                      DiagnosticErrorCode::StoreWriteFailure, DiagnosticErrorCategory::Unexpected,
                                       std::nullopt);
         center.recordOperationFailure(DiagnosticFeature::Reminders, DiagnosticOperation::EditItem,
-                                      DiagnosticErrorCode::EventKitWriteFailure, DiagnosticErrorCategory::Unexpected,
+                                      DiagnosticErrorCode::StoreWriteFailure, DiagnosticErrorCategory::Unexpected,
                                       std::nullopt);
         center.recordOnboardingResult(DiagnosticOperation::OnboardingStep, DiagnosticOutcome::Success);
         center.recordOnboardingResult(DiagnosticOperation::OnboardingStep, DiagnosticOutcome::Success);

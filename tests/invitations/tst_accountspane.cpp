@@ -70,32 +70,32 @@ private Q_SLOTS:
     {
         CalDAVAccountCheck check(*m_account, Clock::system(), trusting());
         InviteAccountsPaneModel pane(*m_account, writable(), check);
-        const QList<StoreSource> sources = pane.calendarSources(InviteProvider::ICloud);
+        const QList<StoreSource> sources = pane.calendarSources(InviteProvider::CalDAV);
         QCOMPARE(sources.size(), 1);
         QVERIFY(pane.calendarSources(InviteProvider::Exchange).isEmpty());
 
-        m_account->setIcloudServer(m_radicale->baseUrl());
-        m_account->setIcloudEmail(u" ana@Example.TEST"_s);
+        m_account->setCalDAVServer(m_radicale->baseUrl());
+        m_account->setCalDAVEmail(u" ana@Example.TEST"_s);
         QVERIFY(!pane.canSaveAndVerify());
-        m_account->setSourceIdentifier(InviteProvider::ICloud, sources.first().identifier);
-        pane.setPassword(InviteProvider::ICloud, u"wrong"_s);
+        m_account->setSourceIdentifier(InviteProvider::CalDAV, sources.first().identifier);
+        pane.setPassword(InviteProvider::CalDAV, u"wrong"_s);
         QVERIFY(pane.canSaveAndVerify());
         wait(pane.saveAndVerify());
-        QCOMPARE(m_account->status(InviteProvider::ICloud).kind, InviteAccountStatus::Kind::Failed);
-        QCOMPARE(m_account->status(InviteProvider::ICloud).message,
+        QCOMPARE(m_account->status(InviteProvider::CalDAV).kind, InviteAccountStatus::Kind::Failed);
+        QCOMPARE(m_account->status(InviteProvider::CalDAV).message,
                  u"The calendar server rejected the sign-in — check the e-mail and password"_s);
-        QCOMPARE(pane.password(InviteProvider::ICloud), u"wrong"_s);
-        QCOMPARE(wait(m_account->loadCredential(InviteProvider::ICloud)), std::nullopt);
+        QCOMPARE(pane.password(InviteProvider::CalDAV), u"wrong"_s);
+        QCOMPARE(wait(m_account->loadCredential(InviteProvider::CalDAV)), std::nullopt);
 
-        pane.setPassword(InviteProvider::ICloud, panePassword);
+        pane.setPassword(InviteProvider::CalDAV, panePassword);
         wait(pane.saveAndVerify());
-        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::verified());
-        QCOMPARE(m_account->icloudCalendarCount(), 2);
+        QCOMPARE(m_account->status(InviteProvider::CalDAV), InviteAccountStatus::verified());
+        QCOMPARE(m_account->calDAVCalendarCount(), 2);
         // Radicale names no "calendar-auto-schedule": it stores guests but invites nobody.
-        QCOMPARE(m_account->icloudSchedules(), false);
-        QVERIFY(pane.password(InviteProvider::ICloud).isEmpty());
-        QVERIFY(pane.hasStoredPassword(InviteProvider::ICloud));
-        const std::optional<InviteCredential> stored = wait(m_account->loadCredential(InviteProvider::ICloud));
+        QCOMPARE(m_account->calDAVSchedules(), false);
+        QVERIFY(pane.password(InviteProvider::CalDAV).isEmpty());
+        QVERIFY(pane.hasStoredPassword(InviteProvider::CalDAV));
+        const std::optional<InviteCredential> stored = wait(m_account->loadCredential(InviteProvider::CalDAV));
         QVERIFY(stored);
         QCOMPARE(stored->email, paneUser);
         QCOMPARE(stored->password, panePassword);
@@ -116,27 +116,27 @@ private Q_SLOTS:
         InviteAccount account(defaults, *m_secrets);
         CalDAVAccountCheck check(account, Clock::system(), trusting());
         InviteAccountsPaneModel pane(account, writable(), check);
-        account.setIcloudServer(server.baseUrl());
-        account.setIcloudEmail(paneUser);
-        account.setSourceIdentifier(InviteProvider::ICloud, pane.calendarSources(InviteProvider::ICloud).first().identifier);
-        pane.setPassword(InviteProvider::ICloud, panePassword);
+        account.setCalDAVServer(server.baseUrl());
+        account.setCalDAVEmail(paneUser);
+        account.setSourceIdentifier(InviteProvider::CalDAV, pane.calendarSources(InviteProvider::CalDAV).first().identifier);
+        pane.setPassword(InviteProvider::CalDAV, panePassword);
         wait(pane.saveAndVerify());
-        QCOMPARE(account.status(InviteProvider::ICloud).message, u"The calendar server returned an untrusted server address"_s);
-        QCOMPARE(account.icloudRefusedHost(), u"localhost"_s);
+        QCOMPARE(account.status(InviteProvider::CalDAV).message, u"The calendar server returned an untrusted server address"_s);
+        QCOMPARE(account.calDAVRefusedHost(), u"localhost"_s);
         QCOMPARE(server.requests().size(), 1);
 
-        account.confirmIcloudRefusedHost();
-        QCOMPARE(account.icloudConfirmedHosts(), QStringList{u"localhost"_s});
-        QCOMPARE(account.status(InviteProvider::ICloud).kind, InviteAccountStatus::Kind::Idle);
-        QCOMPARE(InviteAccount(defaults, *m_secrets).icloudConfirmedHosts(), QStringList{u"localhost"_s});
+        account.confirmCalDAVRefusedHost();
+        QCOMPARE(account.calDAVConfirmedHosts(), QStringList{u"localhost"_s});
+        QCOMPARE(account.status(InviteProvider::CalDAV).kind, InviteAccountStatus::Kind::Idle);
+        QCOMPARE(InviteAccount(defaults, *m_secrets).calDAVConfirmedHosts(), QStringList{u"localhost"_s});
         wait(pane.saveAndVerify());
         // The request now goes to the confirmed host (whose certificate this test's server lacks).
-        QCOMPARE(account.status(InviteProvider::ICloud).message, u"A secure connection to the server couldn't be made"_s);
-        QVERIFY(account.icloudRefusedHost().isEmpty());
+        QCOMPARE(account.status(InviteProvider::CalDAV).message, u"A secure connection to the server couldn't be made"_s);
+        QVERIFY(account.calDAVRefusedHost().isEmpty());
 
-        account.setIcloudServer(m_radicale->baseUrl());
-        QVERIFY(account.icloudConfirmedHosts().isEmpty());
-        QVERIFY(InviteAccount(defaults, *m_secrets).icloudConfirmedHosts().isEmpty());
+        account.setCalDAVServer(m_radicale->baseUrl());
+        QVERIFY(account.calDAVConfirmedHosts().isEmpty());
+        QVERIFY(InviteAccount(defaults, *m_secrets).calDAVConfirmedHosts().isEmpty());
     }
 
     void aCheckOverTakenByAnEditChangesNothing()
@@ -146,34 +146,34 @@ private Q_SLOTS:
         wait(pane.refreshStoredCredentials());
         QVERIFY(pane.canSaveAndVerify());
         QCoro::Task<bool> checking = pane.saveAndVerify();
-        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::checking());
-        m_account->setIcloudEmail(u"other@example.test"_s);
+        QCOMPARE(m_account->status(InviteProvider::CalDAV), InviteAccountStatus::checking());
+        m_account->setCalDAVEmail(u"other@example.test"_s);
         waitForTask(checking);
-        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::idle());
-        m_account->setIcloudEmail(paneUser);
+        QCOMPARE(m_account->status(InviteProvider::CalDAV), InviteAccountStatus::idle());
+        m_account->setCalDAVEmail(paneUser);
     }
 
     // Closing the settings window does not cancel a check: the account it verified is kept.
     void aCheckOutlivesThePaneThatStartedIt()
     {
-        QVERIFY(wait(m_account->signOut(InviteProvider::ICloud)));
+        QVERIFY(wait(m_account->signOut(InviteProvider::CalDAV)));
         CalDAVAccountCheck check(*m_account, Clock::system(), trusting());
         auto pane = std::make_unique<InviteAccountsPaneModel>(*m_account, writable(), check);
-        pane->setPassword(InviteProvider::ICloud, panePassword);
+        pane->setPassword(InviteProvider::CalDAV, panePassword);
         QVERIFY(pane->canSaveAndVerify());
         QCoro::Task<bool> checking = pane->saveAndVerify();
-        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::checking());
+        QCOMPARE(m_account->status(InviteProvider::CalDAV), InviteAccountStatus::checking());
         pane.reset();
         QVERIFY(waitForTask(checking));
-        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::verified());
-        const std::optional<InviteCredential> stored = wait(m_account->loadCredential(InviteProvider::ICloud));
+        QCOMPARE(m_account->status(InviteProvider::CalDAV), InviteAccountStatus::verified());
+        const std::optional<InviteCredential> stored = wait(m_account->loadCredential(InviteProvider::CalDAV));
         QVERIFY(stored);
         QCOMPARE(stored->password, panePassword);
         // A pane opened afterwards finds the stored password and an empty field.
         InviteAccountsPaneModel reopened(*m_account, writable(), check);
         wait(reopened.refreshStoredCredentials());
-        QVERIFY(reopened.hasStoredPassword(InviteProvider::ICloud));
-        QVERIFY(reopened.password(InviteProvider::ICloud).isEmpty());
+        QVERIFY(reopened.hasStoredPassword(InviteProvider::CalDAV));
+        QVERIFY(reopened.password(InviteProvider::CalDAV).isEmpty());
     }
 
     void listsAndRecoversUnfinishedDeliveries()
@@ -202,9 +202,9 @@ private Q_SLOTS:
             if (state != InviteOutboxRecord::State::Prepared)
                 QVERIFY(wait(outbox.transition(id, {InviteOutboxRecord::State::Prepared}, state, {}, Date(at))));
         };
-        put(u"done"_s, InviteOutboxRecord::State::Sent, 800000300, InviteProvider::ICloud);
-        put(u"older"_s, InviteOutboxRecord::State::Prepared, 800000100, InviteProvider::ICloud);
-        put(u"newer"_s, InviteOutboxRecord::State::Sending, 800000200, InviteProvider::ICloud);
+        put(u"done"_s, InviteOutboxRecord::State::Sent, 800000300, InviteProvider::CalDAV);
+        put(u"older"_s, InviteOutboxRecord::State::Prepared, 800000100, InviteProvider::CalDAV);
+        put(u"newer"_s, InviteOutboxRecord::State::Sending, 800000200, InviteProvider::CalDAV);
         put(u"exchange"_s, InviteOutboxRecord::State::Sending, 800000050, InviteProvider::Exchange);
         waitForTask(pending.refreshPendingInvitations(true));
         QStringList ids;
@@ -222,14 +222,14 @@ private Q_SLOTS:
 
         // Not signed in: nothing is checked.
         toasts.clear();
-        m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::idle());
+        m_account->setStatus(InviteProvider::CalDAV, InviteAccountStatus::idle());
         waitForTask(pending.recoverInvitation(pending.pendingInviteOperations().first()));
         QCOMPARE(toasts, QStringList{u"First select the same calendar account and verify the CalDAV sign-in again in "
                                      u"Settings."_s});
 
         // Signed in with the organizer's address in other letter case: each check continues its record.
         toasts.clear();
-        m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        m_account->setStatus(InviteProvider::CalDAV, InviteAccountStatus::verified());
         const int before = meetingsOnServer();
         QCoro::Task<> first = pending.recoverInvitation(pending.pendingInviteOperations().first());
         QTRY_VERIFY(pending.inviteRecoveryInFlight().contains(u"newer"_s));

@@ -110,34 +110,34 @@ private Q_SLOTS:
         {
             auto store = defaults();
             InviteAccount account(*store, secrets);
-            const int generation = account.beginVerification(InviteProvider::ICloud);
-            QCOMPARE(account.status(InviteProvider::ICloud), InviteAccountStatus::checking());
-            QSignalSpy changed(&account, &InviteAccount::icloudChanged);
+            const int generation = account.beginVerification(InviteProvider::CalDAV);
+            QCOMPARE(account.status(InviteProvider::CalDAV), InviteAccountStatus::checking());
+            QSignalSpy changed(&account, &InviteAccount::calDAVChanged);
 
-            account.setIcloudEmail(u"ana@example.test"_s);
-            QCOMPARE(account.status(InviteProvider::ICloud), InviteAccountStatus::idle());
-            QVERIFY(account.verificationGeneration(InviteProvider::ICloud) > generation);
+            account.setCalDAVEmail(u"ana@example.test"_s);
+            QCOMPARE(account.status(InviteProvider::CalDAV), InviteAccountStatus::idle());
+            QVERIFY(account.verificationGeneration(InviteProvider::CalDAV) > generation);
             QCOMPARE(changed.size(), 1);
 
             // The same value again changes nothing, not even the generation.
-            const int after = account.verificationGeneration(InviteProvider::ICloud);
-            account.setIcloudEmail(u"ana@example.test"_s);
-            QCOMPARE(account.verificationGeneration(InviteProvider::ICloud), after);
+            const int after = account.verificationGeneration(InviteProvider::CalDAV);
+            account.setCalDAVEmail(u"ana@example.test"_s);
+            QCOMPARE(account.verificationGeneration(InviteProvider::CalDAV), after);
             QCOMPARE(changed.size(), 1);
 
             // Exchange is another account.
             account.setExchangeHost(u"mail.example.test"_s);
-            QCOMPARE(account.verificationGeneration(InviteProvider::ICloud), after);
-            account.setSourceIdentifier(InviteProvider::ICloud, u"source-caldav"_s);
-            account.setIcloudServer(u"https://dav.example.test/"_s);
+            QCOMPARE(account.verificationGeneration(InviteProvider::CalDAV), after);
+            account.setSourceIdentifier(InviteProvider::CalDAV, u"source-caldav"_s);
+            account.setCalDAVServer(u"https://dav.example.test/"_s);
         }
         auto store = defaults();
         const InviteAccount reread(*store, secrets);
-        QCOMPARE(reread.icloudEmail(), u"ana@example.test"_s);
+        QCOMPARE(reread.calDAVEmail(), u"ana@example.test"_s);
         QCOMPARE(reread.exchangeHost(), u"mail.example.test"_s);
-        QCOMPARE(reread.sourceIdentifier(InviteProvider::ICloud), std::optional<QString>(u"source-caldav"_s));
+        QCOMPARE(reread.sourceIdentifier(InviteProvider::CalDAV), std::optional<QString>(u"source-caldav"_s));
         QCOMPARE(reread.sourceIdentifier(InviteProvider::Exchange), std::nullopt);
-        QCOMPARE(reread.icloudServer(), u"https://dav.example.test/"_s);
+        QCOMPARE(reread.calDAVServer(), u"https://dav.example.test/"_s);
         QCOMPARE(store->string(u"invite.icloudSourceIdentifier"_s), std::optional<QString>(u"source-caldav"_s));
     }
 
@@ -146,28 +146,28 @@ private Q_SLOTS:
         auto store = defaults();
         const SecretStore secrets(InviteAccount::secretService);
         InviteAccount account(*store, secrets);
-        QCOMPARE(wait(account.loadCredential(InviteProvider::ICloud)), std::nullopt);
-        QVERIFY(!wait(account.hasStoredCredential(InviteProvider::ICloud)));
+        QCOMPARE(wait(account.loadCredential(InviteProvider::CalDAV)), std::nullopt);
+        QVERIFY(!wait(account.hasStoredCredential(InviteProvider::CalDAV)));
 
-        QVERIFY(wait(account.saveCredential(InviteProvider::ICloud, credential())));
-        QCOMPARE(wait(account.loadCredential(InviteProvider::ICloud)), credential());
-        QVERIFY(wait(account.hasStoredCredential(InviteProvider::ICloud)));
+        QVERIFY(wait(account.saveCredential(InviteProvider::CalDAV, credential())));
+        QCOMPARE(wait(account.loadCredential(InviteProvider::CalDAV)), credential());
+        QVERIFY(wait(account.hasStoredCredential(InviteProvider::CalDAV)));
         QCOMPARE(wait(account.loadCredential(InviteProvider::Exchange)), std::nullopt);
         // The item is the provider's, under the invitation service, as JSON.
         QCOMPARE(wait(secrets.read(u"icloud"_s)).data, credential().encoded());
 
-        QVERIFY(wait(account.saveCredential(InviteProvider::ICloud, credential(u"replaced"_s))));
-        QCOMPARE(wait(account.loadCredential(InviteProvider::ICloud))->password, u"replaced"_s);
+        QVERIFY(wait(account.saveCredential(InviteProvider::CalDAV, credential(u"replaced"_s))));
+        QCOMPARE(wait(account.loadCredential(InviteProvider::CalDAV))->password, u"replaced"_s);
 
-        account.setIcloudEmail(u"ana@example.test"_s);
-        account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        account.setCalDAVEmail(u"ana@example.test"_s);
+        account.setStatus(InviteProvider::CalDAV, InviteAccountStatus::verified());
         QVERIFY(wait(account.signOutAll()));
-        QCOMPARE(account.status(InviteProvider::ICloud), InviteAccountStatus::idle());
-        QCOMPARE(wait(account.loadCredential(InviteProvider::ICloud)), std::nullopt);
-        QVERIFY(!wait(account.hasStoredCredential(InviteProvider::ICloud)));
+        QCOMPARE(account.status(InviteProvider::CalDAV), InviteAccountStatus::idle());
+        QCOMPARE(wait(account.loadCredential(InviteProvider::CalDAV)), std::nullopt);
+        QVERIFY(!wait(account.hasStoredCredential(InviteProvider::CalDAV)));
         QVERIFY(!store->boolean(u"invite.icloud.signOutPending"_s));
         // The account's settings stay.
-        QCOMPARE(account.icloudEmail(), u"ana@example.test"_s);
+        QCOMPARE(account.calDAVEmail(), u"ana@example.test"_s);
     }
 
     void aPendingSignOutHidesTheItemUntilTheNextSave()

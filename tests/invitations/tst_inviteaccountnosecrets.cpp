@@ -31,16 +31,16 @@ private Q_SLOTS:
         InviteCredential credential;
         credential.email = u"ana@example.test"_s;
         credential.password = u"secret"_s;
-        QCoro::Task<bool> saving = account.saveCredential(InviteProvider::ICloud, credential);
+        QCoro::Task<bool> saving = account.saveCredential(InviteProvider::CalDAV, credential);
         QVERIFY(!waitForTask(saving));
 
-        QCoro::Task<bool> signingOut = account.signOut(InviteProvider::ICloud);
+        QCoro::Task<bool> signingOut = account.signOut(InviteProvider::CalDAV);
         QVERIFY(!waitForTask(signingOut));
         QVERIFY(defaults.boolean(u"invite.icloud.signOutPending"_s));
-        QCOMPARE(account.status(InviteProvider::ICloud),
+        QCOMPARE(account.status(InviteProvider::CalDAV),
                  InviteAccountStatus::failed(u"The password couldn't be deleted from the keyring. Unlock the keyring "
                                              u"and try signing out again."_s));
-        QCoro::Task<std::optional<InviteCredential>> loading = account.loadCredential(InviteProvider::ICloud);
+        QCoro::Task<std::optional<InviteCredential>> loading = account.loadCredential(InviteProvider::CalDAV);
         QCOMPARE(waitForTask(loading), std::nullopt);
     }
 };

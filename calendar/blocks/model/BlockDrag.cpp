@@ -3,7 +3,7 @@
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/model/GhostBox.h"
 #include "calendar/canvas/CanvasScale.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "shell/model/RowFrameRegistry.h"
 
 #include <cmath>

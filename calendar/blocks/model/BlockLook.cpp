@@ -1,7 +1,7 @@
 #include "calendar/blocks/model/BlockLook.h"
 
 #include "links/model/LinksViewModel.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "store/eventkit/EventLinkIdentity.h"
 
 namespace talvor {

@@ -4,7 +4,7 @@
 #include "calendar/model/CalendarViewModel.h"
 #include "core/LocalizedText.h"
 #include "core/QuarterHour.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "planning/store/TravelTimeStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "preferences/AppSettings.h"

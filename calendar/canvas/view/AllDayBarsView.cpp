@@ -4,7 +4,7 @@
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/GridHitTest.h"
 #include "core/LocalizedText.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "toolkit/ShellColors.h"
 

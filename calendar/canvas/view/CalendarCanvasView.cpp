@@ -15,7 +15,7 @@
 #include "toolkit/GlassSurface.h"
 #include "toolkit/Popover.h"
 #include "slots/picker/SlotPickerModel.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QAbstractSpinBox>
 #include <QKeyEvent>
@@ -155,7 +155,7 @@ void CalendarCanvasView::setEditTarget(const std::optional<EditTarget> &target)
     if (target && !target->item && !target->isAllDay) {
         QColor color;
         if (target->calendarID) {
-            for (const StoreCalendar &calendar : m_services.calendar.eventKit().writableEventCalendars()) {
+            for (const StoreCalendar &calendar : m_services.calendar.storeGateway().writableEventCalendars()) {
                 if (calendar.identifier == *target->calendarID) {
                     color = qColor(calendar.color);
                     break;

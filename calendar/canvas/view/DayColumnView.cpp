@@ -6,7 +6,7 @@
 #include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/SlotWindowFrames.h"
 #include "calendar/model/UnchangedItems.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "shell/chrome/TimeGrid.h"
 #include "toolkit/BandedPaint.h"
 #include "toolkit/ShellColors.h"

@@ -4,7 +4,7 @@
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/MonthGrid.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"

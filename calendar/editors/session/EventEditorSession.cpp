@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QPointer>
 
@@ -12,7 +12,7 @@
 namespace talvor {
 namespace {
 
-using Outcome = EventKitService::RevisionCheck::Outcome;
+using Outcome = StoreGateway::RevisionCheck::Outcome;
 
 QString itemChangedElsewhere()
 {
@@ -59,7 +59,7 @@ bool EventEditorSession::canRecreate() const
 
 QList<StoreCalendar> EventEditorSession::writableEventCalendars() const
 {
-    return m_services.calendar.eventKit().writableEventCalendars();
+    return m_services.calendar.storeGateway().writableEventCalendars();
 }
 
 bool EventEditorSession::begin()
@@ -200,7 +200,7 @@ void EventEditorSession::reloadEventEditor()
         clearConflict();
         return;
     }
-    const CalendarItemPtr current = m_services.calendar.eventKit().currentItem(m_eventEditor->revision);
+    const CalendarItemPtr current = m_services.calendar.storeGateway().currentItem(m_eventEditor->revision);
     if (!current) {
         setEventEditor(std::nullopt);
         clearConflict();
@@ -208,7 +208,7 @@ void EventEditorSession::reloadEventEditor()
     }
     if (const std::optional<PlannedItem> item = m_services.calendar.plannedItem(current)) {
         EditTargetSources sources;
-        sources.eventKit = &m_services.calendar.eventKit();
+        sources.storeGateway = &m_services.calendar.storeGateway();
         sources.travelTimes = m_services.travelTimes;
         sources.calendar = m_services.calendar.calendar();
         setEventEditor(EditTarget::of(*item, sources));
@@ -280,7 +280,7 @@ QCoro::Task<bool> EventEditorSession::recreateReminder(const EditTarget &target)
 
 CalendarItemPtr EventEditorSession::unchangedItem(const EditTarget &target)
 {
-    const EventKitService::RevisionCheck check = m_services.calendar.eventKit().checkRevision(target.revision);
+    const StoreGateway::RevisionCheck check = m_services.calendar.storeGateway().checkRevision(target.revision);
     if (check.outcome != Outcome::Unchanged || !check.item) {
         m_services.toasts.show(itemChangedElsewhere(), true);
         return nullptr;

@@ -3,7 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/model/RemindersViewModel.h"

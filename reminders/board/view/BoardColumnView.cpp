@@ -2,7 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"

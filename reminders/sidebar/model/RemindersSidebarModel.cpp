@@ -9,7 +9,7 @@
 #include "reminders/sidebar/model/NewReminderDrafts.h"
 #include "reminders/sidebar/model/RemindersSidebarHost.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QPointer>
 
@@ -131,10 +131,10 @@ bool RemindersSidebarModel::moveList(const QString &listID, const QString &targe
 {
     if (listID == targetID)
         return false;
-    EventKitService &eventKit = m_services.reminders.eventKit();
+    StoreGateway &storeGateway = m_services.reminders.storeGateway();
     QList<StoreCalendar> lists;
-    if (eventKit.reminderAccess() == EventKitService::Access::FullAccess)
-        lists = eventKit.store().calendars(EntityType::Reminder);
+    if (storeGateway.reminderAccess() == StoreGateway::Access::FullAccess)
+        lists = storeGateway.store().calendars(EntityType::Reminder);
     m_services.listIcons.sortLists(
         lists, [](const StoreCalendar &list) { return list.identifier; },
         [](const StoreCalendar &list) { return list.title; });

@@ -5,7 +5,7 @@
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "localization/Localization.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/DurationEstimate.h"

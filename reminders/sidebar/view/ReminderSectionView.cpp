@@ -2,7 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/NewReminderDrafts.h"
 #include "reminders/sidebar/model/QuickReminderAdd.h"

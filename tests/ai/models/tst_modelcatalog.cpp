@@ -264,7 +264,7 @@ private Q_SLOTS:
         QFETCH(bool, compatible);
         Descriptor descriptor;
         descriptor.minimumAppVersion = minimumApp;
-        descriptor.minimumMacOSVersion = minimumSystem;
+        descriptor.minimumSystemVersion = minimumSystem;
         QCOMPARE(isCompatible(descriptor, app, system), compatible);
     }
 

@@ -17,7 +17,7 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "preferences/AppSettings.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 
@@ -37,7 +37,7 @@ namespace talvor::test {
 struct OperationsFixture {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService eventKit {diagnostics, tree.options()};
+    StoreGateway storeGateway {diagnostics, tree.options()};
     QString folder = QDir(temporaryHome()).filePath(QStringLiteral("operations-%1").arg(++s_count));
     UserDefaults defaults {folder + QStringLiteral("/defaults.json")};
     AppSettings settings {defaults, diagnostics};
@@ -53,9 +53,9 @@ struct OperationsFixture {
     QStringList toasts;
     ReminderDraftStore draftStore {ReminderDraftFileOptions {folder + QStringLiteral("/reminder-drafts.json")}};
     RemindersViewModel reminders {
-        RemindersViewModel::Services {eventKit, schedules, draftStore, diagnostics, &toastCenter},
+        RemindersViewModel::Services {storeGateway, schedules, draftStore, diagnostics, &toastCenter},
         RemindersPreferences {}, tree.clock(), CivilCalendar(QLocale(QStringLiteral("de_DE")))};
-    CalendarViewModel calendar {eventKit,
+    CalendarViewModel calendar {storeGateway,
                                 schedules,
                                 settings,
                                 tree.clock(),
@@ -84,7 +84,7 @@ struct OperationsFixture {
 
     OperationsFixture()
     {
-        eventKit.refreshAccess();
+        storeGateway.refreshAccess();
         QObject::connect(&toastCenter, &ToastCenter::currentChanged, [this] {
             if (toastCenter.current())
                 toasts.append(toastCenter.current()->message);
@@ -118,9 +118,9 @@ struct OperationsFixture {
             return RecoverableJSONFile::writeDurably(bytes, path);
         };
         journal = std::make_unique<RecentlyDeletedStore>(defaults, options);
-        undoCopies = std::make_unique<UndoCopies>(UndoCopies::Sources {eventKit.store(), links, schedules, travelTimes, tree.clock()});
+        undoCopies = std::make_unique<UndoCopies>(UndoCopies::Sources {storeGateway.store(), links, schedules, travelTimes, tree.clock()});
         deletion = std::make_unique<ItemDeletion>(
-            ItemDeletion::Services {eventKit, *journal, *undoCopies, calendar, reminders, toastCenter, tree.clock(),
+            ItemDeletion::Services {storeGateway, *journal, *undoCopies, calendar, reminders, toastCenter, tree.clock(),
                                     [this](OccurrenceDeletionQuestion) -> QCoro::Task<bool> {
                                         ++questionsAsked;
                                         if (whileAsking)
@@ -128,11 +128,11 @@ struct OperationsFixture {
                                         co_return confirmOccurrence;
                                     }});
         restore = std::make_unique<DeletedItemRestore>(DeletedItemRestore::Services {
-            eventKit, schedules, travelTimes, *journal, reminders, calendar, toastCenter, diagnostics, tree.clock(),
+            storeGateway, schedules, travelTimes, *journal, reminders, calendar, toastCenter, diagnostics, tree.clock(),
             [this]() -> QCoro::Task<> {
                 ++rekeyRuns;
                 LinksModelKeys keys(links);
-                EventLinkRekeying rekeying(keys, eventKit, [this] { return journal->recreationReceipts(); });
+                EventLinkRekeying rekeying(keys, storeGateway, [this] { return journal->recreationReceipts(); });
                 QCoro::Task<> running = rekeying.run();
                 co_await running;
             },
@@ -180,15 +180,15 @@ struct OperationsFixture {
     void freshen()
     {
         tree.clock().advance(1);
-        eventKit.store().reset();
-        eventKit.store().refreshSources();
+        storeGateway.store().reset();
+        storeGateway.store().refreshSources();
     }
 
     QList<EventPtr> eventsTitled(const QString &title, Date from = berlin(2025, 3, 1), Date to = berlin(2025, 5, 1))
     {
         freshen();
         QList<EventPtr> found;
-        for (const EventPtr &event : eventKit.events(from, to)) {
+        for (const EventPtr &event : storeGateway.events(from, to)) {
             if (event->title() == title)
                 found.append(event);
         }
@@ -205,7 +205,7 @@ struct OperationsFixture {
     {
         freshen();
         QList<ReminderPtr> found;
-        for (const ReminderPtr &reminder : waitForTask(eventKit.allReminders())) {
+        for (const ReminderPtr &reminder : waitForTask(storeGateway.allReminders())) {
             if (reminder->title() == title)
                 found.append(reminder);
         }
@@ -219,7 +219,7 @@ struct OperationsFixture {
     }
 
     // Shown on the calendar: the event as the store hands it out now, its revision remembered.
-    PlannedItem shown(const EventPtr &event) { return PlannedItem::event(eventKit.refetchedEvent(event)); }
+    PlannedItem shown(const EventPtr &event) { return PlannedItem::event(storeGateway.refetchedEvent(event)); }
 
     bool deleteEvent(const PlannedItem &item) { return waitForTask(deletion->deleteEvent(item)); }
     // Without its confirmation toast, which tst_itemdeletion checks.

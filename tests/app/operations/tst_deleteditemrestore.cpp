@@ -155,7 +155,7 @@ private Q_SLOTS:
     void linksFollowTheRestoredItems()
     {
         OperationsFixture f;
-        std::ignore = f.eventKit.identityJournal().save({});
+        std::ignore = f.storeGateway.identityJournal().save({});
         f.putEvent(u"Review"_s, start, end);
         f.putReminder(u"Call Ann"_s);
         const EventPtr event = f.eventTitled(u"Review"_s);
@@ -429,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(f.journal->items().size(), 2);
 
         f.tree.grant(AuthorizationStatus::Denied);
-        f.eventKit.refreshAccess();
+        f.storeGateway.refreshAccess();
         QVERIFY(!f.restoreCopy(f.journal->items().first()));
         QCOMPARE(f.takeToasts(),
                  QStringList {u"The reminders couldn't be read, so nothing was restored. Check Talvor's access to "

@@ -1,6 +1,6 @@
 #include "app/operations/EventLinkRekeying.h"
 #include "core/async/BlockingWait.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
@@ -64,15 +64,15 @@ LinkEnds link(Kind sourceKind, const QString &source, Kind targetKind, const QSt
 struct World {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService eventKit{diagnostics, tree.options()};
+    StoreGateway storeGateway{diagnostics, tree.options()};
     MemoryLinks links;
     QList<PlanningRecreationReceipt> receipts;
-    EventLinkRekeying rekeying{links, eventKit, [this] { return receipts; }};
+    EventLinkRekeying rekeying{links, storeGateway, [this] { return receipts; }};
 
     World()
     {
-        eventKit.refreshAccess();
-        std::ignore = eventKit.identityJournal().save({});
+        storeGateway.refreshAccess();
+        std::ignore = storeGateway.identityJournal().save({});
     }
 
     void run()
@@ -85,13 +85,13 @@ struct World {
     {
         tree.put(tree.calendar(), uid + u".ics"_s, GatewayFixture::singleEvent(uid));
         tree.store().reset();
-        eventKit.store().reset();
-        return eventKit.resolveEvent(uid);
+        storeGateway.store().reset();
+        return storeGateway.resolveEvent(uid);
     }
 
     ReminderPtr addReminder(const QString &title)
     {
-        return eventKit.createReminder(title, std::nullopt, std::nullopt, QString(), std::nullopt, std::nullopt).value();
+        return storeGateway.createReminder(title, std::nullopt, std::nullopt, QString(), std::nullopt, std::nullopt).value();
     }
 };
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
         const QString before = identity(u"standup@example.com"_s).encoded();
         const EventLinkIdentity moved{u"5A8F1B2C-0D3E-4F51-9263-7A4B5C6D7E8F"_s, u"standup@example.com"_s, u"single"_s};
         const QString opened = identity(u"review@example.com"_s).encoded();
-        EventIdentityJournal &journal = w.eventKit.identityJournal();
+        EventIdentityJournal &journal = w.storeGateway.identityJournal();
         const QUuid edit = journal.recordEdit({identity(u"standup@example.com"_s), u"local"_s, u"Standup"_s}).value();
         QVERIFY(journal.updateReceipt(edit, {moved, u"caldav"_s, u"Standup"_s}));
         QVERIFY(journal.recordEdit({identity(u"review@example.com"_s), u"local"_s, std::nullopt}));

@@ -106,7 +106,7 @@ private Q_SLOTS:
             OperationsFixture f;
             f.putEvent(u"Review"_s, dentistStart, dentistEnd);
             LinksViewModel unloaded {std::make_unique<LinkStore>(f.folder + u"/other-links.json"_s, f.tree.clock())};
-            UndoCopies copies {{f.eventKit.store(), unloaded, f.schedules, f.travelTimes, f.tree.clock()}};
+            UndoCopies copies {{f.storeGateway.store(), unloaded, f.schedules, f.travelTimes, f.tree.clock()}};
             QCOMPARE(copies.deletionCancellationReason(f.shown(f.eventTitled(u"Review"_s))), eventRefusal);
             f.links.setStorageIssue(LocalStoreIssue {u"damaged"_s, std::nullopt, true});
             QVERIFY(!f.deleteEvent(f.shown(f.eventTitled(u"Review"_s))));

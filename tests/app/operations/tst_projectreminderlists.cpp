@@ -17,7 +17,7 @@ struct Projects {
     QMap<QString, QString> colors;
     bool deletes = true;
     ProjectReminderLists lists {
-        {f.eventKit, f.links, f.reminders, f.calendar, *f.journal, *f.undoCopies, f.toastCenter, f.tree.clock(),
+        {f.storeGateway, f.links, f.reminders, f.calendar, *f.journal, *f.undoCopies, f.toastCenter, f.tree.clock(),
          [this](QString name, QString color) -> QCoro::Task<std::optional<QString>> {
              const QString id = u"project-"_s + name;
              colors.insert(id, color);
@@ -30,7 +30,7 @@ struct Projects {
     {
         f.freshen();
         const std::optional<QString> id = f.links.reminderListID(projectID);
-        return id ? f.eventKit.reminderList(*id) : std::nullopt;
+        return id ? f.storeGateway.reminderList(*id) : std::nullopt;
     }
 };
 
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(!p.colors.contains(u"project-Garden"_s));
         QVERIFY(p.f.links.outgoingLinks(LinkObjectType::Project, u"project-Garden"_s).isEmpty());
         p.f.freshen();
-        QVERIFY(!p.f.eventKit.reminderList(list.identifier));
+        QVERIFY(!p.f.storeGateway.reminderList(list.identifier));
         QCOMPARE(p.f.journal->items().size(), 1);
         QCOMPARE(p.f.journal->items().first().title, u"Dig"_s);
     }
@@ -143,7 +143,7 @@ private Q_SLOTS:
         waitForTask(p.lists.deleteProject(u"project-Garden"_s, false));
         QVERIFY(p.f.links.outgoingLinks(LinkObjectType::Project, u"project-Garden"_s).isEmpty());
         p.f.freshen();
-        QVERIFY(p.f.eventKit.reminderList(list.identifier));
+        QVERIFY(p.f.storeGateway.reminderList(list.identifier));
 
         p.deletes = false;
         waitForTask(p.lists.deleteProject(u"project-Other"_s, true));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(writeFileDurably(path, R"({"version":2})").hasValue());
         LinksViewModel blocked(std::make_unique<LinkStore>(path, p.f.tree.clock()));
         waitForTask(blocked.reload());
-        ProjectReminderLists lists {{p.f.eventKit,
+        ProjectReminderLists lists {{p.f.storeGateway,
                                      blocked,
                                      p.f.reminders,
                                      p.f.calendar,
@@ -168,20 +168,20 @@ private Q_SLOTS:
                                      {},
                                      {},
                                      {}}};
-        const qsizetype before = p.f.eventKit.writableReminderLists().size();
+        const qsizetype before = p.f.storeGateway.writableReminderLists().size();
 
         QVERIFY(!waitForTask(lists.createProjectList(u"project-Garden"_s, u"Garden"_s, std::nullopt)));
 
         QCOMPARE(p.f.takeToasts(), QStringList {u"The list was created, but its project link couldn't be saved"_s});
         p.f.freshen();
-        QCOMPARE(p.f.eventKit.writableReminderLists().size(), before);
+        QCOMPARE(p.f.storeGateway.writableReminderLists().size(), before);
     }
 
     void noListWithoutReminderAccess()
     {
         Projects p;
         p.f.tree.grant(AuthorizationStatus::Denied);
-        p.f.eventKit.refreshAccess();
+        p.f.storeGateway.refreshAccess();
         waitForTask(p.lists.saveProject(u"Garden"_s));
         QCOMPARE(p.f.takeToasts(), QStringList {u"No access to Reminders — the project list wasn't created"_s});
         QVERIFY(p.f.links.links().isEmpty());

@@ -3,7 +3,7 @@
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "links/model/LinksViewModel.h"
-#include "app/planning/MacPlanningCoordinator.h"
+#include "app/planning/LocalPlanningCoordinator.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/PlanningStore.h"
 #include "planning/store/ScheduleStore.h"
@@ -12,7 +12,7 @@
 #include "platform/eventstore/EventStore.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/sidebar/model/ListIconStore.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -130,10 +130,10 @@ public:
         options.access = access;
         options.clock = &wallClock;
         options.changeDelayMilliseconds = 20;
-        eventKit = std::make_unique<EventKitService>(diagnostics, options);
-        eventKit->refreshAccess();
+        storeGateway = std::make_unique<StoreGateway>(diagnostics, options);
+        storeGateway->refreshAccess();
         // Creates the tree with its first account, calendar and list.
-        std::ignore = eventKit->store().sources();
+        std::ignore = storeGateway->store().sources();
         local.emplace(openLocalObjectStore(false, folder.filePath(QStringLiteral("Slot.sqlite"))));
         ObjectContext *context = local->context.get();
         schedules = std::make_unique<ScheduleStore>(
@@ -151,10 +151,10 @@ public:
         RecentlyDeletedStore::Options deletedOptions;
         deletedOptions.file = folder.filePath(QStringLiteral("recently-deleted.json"));
         recentlyDeleted = std::make_unique<RecentlyDeletedStore>(*defaults, deletedOptions);
-        MacPlanningCoordinator::Options coordinatorOptions;
+        LocalPlanningCoordinator::Options coordinatorOptions;
         coordinatorOptions.timerClock = &timerClock;
         coordinatorOptions.wallClock = &wallClock;
-        coordinator = std::make_unique<MacPlanningCoordinator>(bundle, coordinatorOptions);
+        coordinator = std::make_unique<LocalPlanningCoordinator>(bundle, coordinatorOptions);
         countPasses();
     }
 
@@ -164,7 +164,7 @@ public:
         coordinator.reset();
     }
 
-    MacPlanningCoordinator::Services services()
+    LocalPlanningCoordinator::Services services()
     {
         PlanningScreens screens {[this] { return contacts; },
                                  [] {
@@ -175,7 +175,7 @@ public:
                                      ++reloads;
                                      co_return;
                                  }};
-        return {*schedules, *listIcons, *links, *eventKit, *recentlyDeleted, notes, std::move(screens)};
+        return {*schedules, *listIcons, *links, *storeGateway, *recentlyDeleted, notes, std::move(screens)};
     }
 
     // The next run of the program over the same files: a new coordinator, the stores
@@ -187,18 +187,18 @@ public:
         schedules->setPlanningJournal({});
         listIcons->setPlanningJournal({});
         waitForTask(links->store().setPlanningJournal({}));
-        MacPlanningCoordinator::Options coordinatorOptions;
+        LocalPlanningCoordinator::Options coordinatorOptions;
         coordinatorOptions.timerClock = &timerClock;
         coordinatorOptions.wallClock = &wallClock;
-        coordinator = std::make_unique<MacPlanningCoordinator>(BundleInfo::main(), coordinatorOptions);
+        coordinator = std::make_unique<LocalPlanningCoordinator>(BundleInfo::main(), coordinatorOptions);
         countPasses();
     }
 
     // Counts the passes of the coordinator now in place, also while it is being destroyed.
     void countPasses()
     {
-        MacPlanningCoordinator *counted = coordinator.get();
-        QObject::connect(counted, &MacPlanningCoordinator::runningChanged, counted,
+        LocalPlanningCoordinator *counted = coordinator.get();
+        QObject::connect(counted, &LocalPlanningCoordinator::runningChanged, counted,
                          [this, counted] { passes += counted->running() ? 1 : 0; });
     }
 
@@ -249,13 +249,13 @@ public:
             qFatal("cannot set the access");
     }
 
-    StoreCalendar list() { return *eventKit->store().defaultCalendar(EntityType::Reminder); }
-    StoreCalendar calendar() { return *eventKit->store().defaultCalendar(EntityType::Event); }
+    StoreCalendar list() { return *storeGateway->store().defaultCalendar(EntityType::Reminder); }
+    StoreCalendar calendar() { return *storeGateway->store().defaultCalendar(EntityType::Event); }
 
     ReminderPtr addReminder(const QString &title)
     {
         Result<ReminderPtr, StoreError> reminder =
-            eventKit->createReminder(title, list(), std::nullopt, QString(), std::nullopt, std::nullopt);
+            storeGateway->createReminder(title, list(), std::nullopt, QString(), std::nullopt, std::nullopt);
         if (!reminder)
             qFatal("cannot create a reminder");
         return *reminder;
@@ -263,12 +263,12 @@ public:
 
     EventPtr addEvent(const QString &title, Date start)
     {
-        EventPtr event = eventKit->store().newEvent();
+        EventPtr event = storeGateway->store().newEvent();
         event->setTitle(title);
         event->setCalendar(calendar());
         event->setStartDate(start);
         event->setEndDate(start.addingSeconds(3600));
-        if (!eventKit->saveEvent(event))
+        if (!storeGateway->saveEvent(event))
             qFatal("cannot create an event");
         return event;
     }
@@ -297,8 +297,8 @@ public:
         if (!name.open(QIODevice::WriteOnly) || name.write(listTitle.toUtf8()) < 0)
             qFatal("cannot name the list");
         name.close();
-        eventKit->store().refreshSources();
-        return *eventKit->store().calendar(identifier);
+        storeGateway->store().refreshSources();
+        return *storeGateway->store().calendar(identifier);
     }
 
     // Turns the account the tree starts with into one of another kind.
@@ -312,7 +312,7 @@ public:
         file.close();
         json.insert(QStringLiteral("type"), type);
         writeJson(path, json);
-        eventKit->store().refreshSources();
+        storeGateway->store().refreshSources();
     }
 
     QString treeRoot() const { return folder.filePath(QStringLiteral("calendars")); }
@@ -342,7 +342,7 @@ public:
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
             qFatal("cannot write an item");
         file.close();
-        eventKit->store().reset();
+        storeGateway->store().reset();
     }
 
     static QString todo(const QString &uid, const QString &title)
@@ -380,7 +380,7 @@ public:
     std::shared_ptr<StoreAccess> access;
     FakeClock timerClock;
     FakeClock wallClock;
-    std::unique_ptr<EventKitService> eventKit;
+    std::unique_ptr<StoreGateway> storeGateway;
     std::optional<LocalObjectStore> local;
     std::unique_ptr<ScheduleStore> schedules;
     std::unique_ptr<UserDefaults> defaults;
@@ -394,7 +394,7 @@ public:
     int passes = 0;
     // The schedule store's saves fail while set.
     bool failScheduleSaves = false;
-    std::unique_ptr<MacPlanningCoordinator> coordinator;
+    std::unique_ptr<LocalPlanningCoordinator> coordinator;
 };
 
 } // namespace talvor::test

@@ -76,7 +76,7 @@ class TestLocalObjects : public QObject {
                             const PlanningStoreState &state = {})
     {
         Result<LocalCandidateScan, PlanningCoordinatorError> result =
-            waitForTask(collectLocalCandidates(*desk.eventKit, desk.notes, desk.services().screens, links,
+            waitForTask(collectLocalCandidates(*desk.storeGateway, desk.notes, desk.services().screens, links,
                                                liveLocators(state).value()));
         if (!result)
             qFatal("the scan failed: %s", qPrintable(result.error().description()));
@@ -90,7 +90,7 @@ private Q_SLOTS:
         const StoreCalendar work = desk.addAccount(u"caldav"_s, u"Work"_s);
         const StoreCalendar calendar = desk.calendar();
         const StoreCalendar list = desk.list();
-        QCOMPARE(calendarSources(desk.eventKit->store()),
+        QCOMPARE(calendarSources(desk.storeGateway->store()),
                  (QList<PlanningSource> {{calendar.identifier, u"local"_s, u"event"_s, calendar.title},
                                          {list.identifier, u"local"_s, u"reminder"_s, list.title},
                                          {work.identifier, u"caldav"_s, u"reminder"_s, u"Work"_s}}));
@@ -130,18 +130,18 @@ private Q_SLOTS:
         for (const PlanningLocator &locator : locators)
             put(state, locator, PlanningRecordTypes::locator);
 
-        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), liveLocators(state).value()),
+        QCOMPARE(confirmedMissingReferences(desk.storeGateway->store(), liveLocators(state).value()),
                  (QSet<QString> {u"reminder-gone"_s, u"reminder-A"_s}));
-        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), {}), QSet<QString> {});
+        QCOMPARE(confirmedMissingReferences(desk.storeGateway->store(), {}), QSet<QString> {});
 
         // Without reminder access no reminder is confirmed gone.
         desk.grant(EntityType::Reminder, AuthorizationStatus::Denied);
-        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), liveLocators(state).value()), QSet<QString> {});
+        QCOMPARE(confirmedMissingReferences(desk.storeGateway->store(), liveLocators(state).value()), QSet<QString> {});
         desk.grant(EntityType::Reminder, AuthorizationStatus::FullAccess);
 
         // The list moved to an account of another kind: its "local" locators prove nothing.
         desk.setLocalAccountType(u"caldav"_s);
-        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), liveLocators(state).value()),
+        QCOMPARE(confirmedMissingReferences(desk.storeGateway->store(), liveLocators(state).value()),
                  QSet<QString> {u"reminder-moved"_s});
     }
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
             liveReminder(u"reminder-both"_s, kept, list),
             liveReminder(u"reminder-kept"_s, kept, list),
         };
-        EventStore &store = desk.eventKit->store();
+        EventStore &store = desk.storeGateway->store();
         const KnownMissingReferences known {before, confirmedMissingReferences(store, before)};
         QCOMPARE(known.missing, QSet<QString> {u"reminder-gone"_s});
 

@@ -49,7 +49,7 @@ struct TrustingApplication {
     void signInBoth()
     {
         InviteAccount &account = environment().invitations().account();
-        for (InviteProvider provider : {InviteProvider::Exchange, InviteProvider::ICloud})
+        for (InviteProvider provider : {InviteProvider::Exchange, InviteProvider::CalDAV})
             QVERIFY(waitForTask(account.saveCredential(
                 provider, {2, user, std::nullopt, u"source"_s, password, environment().clock().now()})));
     }
@@ -112,10 +112,10 @@ private Q_SLOTS:
     {
         TrustingApplication a;
         InviteAccount &account = a.environment().invitations().account();
-        const StoreCalendar calendar = *a.environment().eventKit().store().defaultCalendar(EntityType::Event);
-        account.setIcloudServer(m_servers.radicale().baseUrl());
-        account.setIcloudEmail(user);
-        account.setSourceIdentifier(InviteProvider::ICloud, calendar.source.identifier);
+        const StoreCalendar calendar = *a.environment().storeGateway().store().defaultCalendar(EntityType::Event);
+        account.setCalDAVServer(m_servers.radicale().baseUrl());
+        account.setCalDAVEmail(user);
+        account.setSourceIdentifier(InviteProvider::CalDAV, calendar.source.identifier);
 
         a.environment().interfaceState().openSettings(Destination::Invites);
         QTRY_VERIFY(shownSettingsWindow());
@@ -125,13 +125,13 @@ private Q_SLOTS:
         QPushButton *save = a.control<QPushButton>(u"invitations.caldav.save"_s);
         QVERIFY(save->isEnabled());
         save->click();
-        QCOMPARE(account.status(InviteProvider::ICloud), InviteAccountStatus::checking());
+        QCOMPARE(account.status(InviteProvider::CalDAV), InviteAccountStatus::checking());
         a.closeSettings();
-        QCOMPARE(account.status(InviteProvider::ICloud), InviteAccountStatus::checking());
+        QCOMPARE(account.status(InviteProvider::CalDAV), InviteAccountStatus::checking());
 
-        QTRY_COMPARE_WITH_TIMEOUT(account.status(InviteProvider::ICloud), InviteAccountStatus::verified(), 10000);
-        QCOMPARE(account.icloudCalendarCount(), 1);
-        const std::optional<InviteCredential> stored = waitForTask(account.loadCredential(InviteProvider::ICloud));
+        QTRY_COMPARE_WITH_TIMEOUT(account.status(InviteProvider::CalDAV), InviteAccountStatus::verified(), 10000);
+        QCOMPARE(account.calDAVCalendarCount(), 1);
+        const std::optional<InviteCredential> stored = waitForTask(account.loadCredential(InviteProvider::CalDAV));
         QVERIFY(stored);
         QCOMPARE(stored->password, password);
         QCOMPARE(stored->sourceIdentifier, calendar.source.identifier);
@@ -150,12 +150,12 @@ private Q_SLOTS:
     {
         TrustingApplication a;
         a.signInBoth();
-        QVERIFY(keyringHolds(InviteProvider::Exchange) && keyringHolds(InviteProvider::ICloud));
+        QVERIFY(keyringHolds(InviteProvider::Exchange) && keyringHolds(InviteProvider::CalDAV));
         a.deleteOnlyThePasswords();
         a.closeSettings();
 
-        QTRY_VERIFY(!keyringHolds(InviteProvider::Exchange) && !keyringHolds(InviteProvider::ICloud));
-        QVERIFY(!waitForTask(a.environment().invitations().account().loadCredential(InviteProvider::ICloud)));
+        QTRY_VERIFY(!keyringHolds(InviteProvider::Exchange) && !keyringHolds(InviteProvider::CalDAV));
+        QVERIFY(!waitForTask(a.environment().invitations().account().loadCredential(InviteProvider::CalDAV)));
         // Nothing else was chosen: no deletion waits for the next launch.
         QVERIFY(!QFileInfo::exists(LocalDataInventory::defaultLocations()->dataDirectory
                                    + u"/.pending-local-data-erasure.json"_s));
@@ -170,7 +170,7 @@ private Q_SLOTS:
         std::optional<bool> heldAtQuit;
         a.quitting = [&, &keyring = m_servers.keyring()] {
             heldAtQuit = keyring.holdsNow(InviteAccount::secretService, rawValue(InviteProvider::Exchange))
-                || keyring.holdsNow(InviteAccount::secretService, rawValue(InviteProvider::ICloud));
+                || keyring.holdsNow(InviteAccount::secretService, rawValue(InviteProvider::CalDAV));
         };
         QVERIFY(!a.environment().invitations().account().signingOut());
         a.deleteOnlyThePasswords();

@@ -549,7 +549,7 @@ private Q_SLOTS:
     void theTrayPanelListsTodaysItems()
     {
         Application a(AuthorizationStatus::FullAccess);
-        QSignalSpy changes(&a.app.environment().eventKit().store(), &EventStore::changed);
+        QSignalSpy changes(&a.app.environment().storeGateway().store(), &EventStore::changed);
         QString uid;
         {
             EventStore::Options options;
@@ -611,7 +611,7 @@ private Q_SLOTS:
         auto *email = window->findChild<QLineEdit *>(u"invitations.caldav.email"_s);
         QVERIFY(email);
         QTest::keyClicks(email, u"ana@example.test"_s);
-        QCOMPARE(environment.invitations().account().icloudEmail(), u"ana@example.test"_s);
+        QCOMPARE(environment.invitations().account().calDAVEmail(), u"ana@example.test"_s);
         window->findChild<QPushButton *>(u"settings.done"_s)->click();
         QVERIFY(!environment.interfaceState().settingsShown());
         QTRY_VERIFY(!window || !window->isVisible());
@@ -829,9 +829,9 @@ private Q_SLOTS:
 
         // The quick panel's links, for a shortcut the desktop binds.
         Q_EMIT a.instance.urlReceived(QUrl(u"talvor://capture"_s));
-        QCOMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, false}));
+        QCOMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{QuickPanelMode::Add, false}));
         Q_EMIT a.instance.urlReceived(QUrl(u"talvor://search"_s));
-        QCOMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
+        QCOMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{QuickPanelMode::Search, false}));
         // Without a portal on the bus no shortcut is bound; the links stay the way in.
         QTRY_COMPARE(a.app.globalShortcuts().state(), GlobalShortcuts::State::Unavailable);
     }
@@ -865,7 +865,7 @@ private Q_SLOTS:
 
         const CivilCalendar &days = e.calendar().calendar();
         const Date tomorrow = *days.startOfNextDay(days.startOfDay(e.clock().now()));
-        const QList<EventPtr> events = e.eventKit().events(tomorrow, tomorrow.addingSeconds(86'400));
+        const QList<EventPtr> events = e.storeGateway().events(tomorrow, tomorrow.addingSeconds(86'400));
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first()->title(), parsed.first().title);
         QCOMPARE(events.first()->startDate(), std::optional(tomorrow.addingSeconds(15 * 3600)));
@@ -886,7 +886,7 @@ private Q_SLOTS:
         QCOMPARE(parsed.size(), 1);
         QCOMPARE(parsed.first().kind, DraftKind::Reminder);
 
-        e.interfaceState().setCapture(CaptureRequest{SpotlightSearchMode::Add, false});
+        e.interfaceState().setCapture(CaptureRequest{QuickPanelMode::Add, false});
         QLineEdit *field = nullptr;
         QTRY_VERIFY((field = a.app.mainWindow().findChild<QLineEdit *>(u"capture.field"_s)) && field->isVisible());
         QTest::keyClicks(field, sentence);
@@ -897,7 +897,7 @@ private Q_SLOTS:
         // Adds that empty the list close the panel.
         QTRY_COMPARE(e.interfaceState().capture(), std::nullopt);
 
-        const QList<ReminderPtr> reminders = waitForTask(e.eventKit().allReminders());
+        const QList<ReminderPtr> reminders = waitForTask(e.storeGateway().allReminders());
         QCOMPARE(reminders.size(), 1);
         QCOMPARE(reminders.first()->title(), parsed.first().title);
         QCOMPARE(reminders.first()->calendar()->identifier, e.captureHandoff().resolveTarget(parsed.first()).calendarID);
@@ -926,9 +926,9 @@ private Q_SLOTS:
         AppEnvironment &environment = a.app.environment();
         QCOMPARE(environment.interfaceState().capture(), std::nullopt);
         a.portal.press(u"capture"_s);
-        QTRY_COMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, false}));
+        QTRY_COMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{QuickPanelMode::Add, false}));
         a.portal.press(u"search"_s);
-        QTRY_COMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
+        QTRY_COMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{QuickPanelMode::Search, false}));
     }
 };
 

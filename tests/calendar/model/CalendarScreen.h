@@ -7,7 +7,7 @@
 #include "planning/store/TravelTimeStore.h"
 #include "platform/defaults/UserDefaults.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/HolidayService.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
@@ -46,7 +46,7 @@ private:
 struct CalendarScreen {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService eventKit{diagnostics, tree.options()};
+    StoreGateway storeGateway{diagnostics, tree.options()};
     UserDefaults defaults{QDir(temporaryHome()).filePath(QStringLiteral("defaults-%1.json").arg(++s_count))};
     AppSettings settings{defaults, diagnostics};
     TravelTimeStore travelTimes{defaults};
@@ -62,7 +62,7 @@ struct CalendarScreen {
     QStringList toasts;
     // "permission" and "refresh", in the order the model asked.
     QStringList notificationCalls;
-    CalendarViewModel model{eventKit,
+    CalendarViewModel model{storeGateway,
                             schedules,
                             settings,
                             tree.clock(),
@@ -70,7 +70,7 @@ struct CalendarScreen {
                             [this](const QString &message) { toasts.append(message); },
                             services()};
 
-    CalendarScreen() { eventKit.refreshAccess(); }
+    CalendarScreen() { storeGateway.refreshAccess(); }
 
     CalendarViewModel::Services services()
     {
@@ -130,7 +130,7 @@ struct CalendarScreen {
     ReminderPtr addReminder(const QString &title, std::optional<Date> due,
                             const std::optional<StoreCalendar> &list = std::nullopt)
     {
-        auto created = eventKit.createReminder(title, list, due, QString(), std::nullopt, std::nullopt);
+        auto created = storeGateway.createReminder(title, list, due, QString(), std::nullopt, std::nullopt);
         if (!created)
             qFatal("cannot create a reminder");
         return *created;
@@ -147,16 +147,16 @@ struct CalendarScreen {
     ReminderPtr reminderNamed(const QString &title)
     {
         tree.clock().advance(1);
-        eventKit.resetStore();
-        return waitForTask(eventKit.reminder(title));
+        storeGateway.resetStore();
+        return waitForTask(storeGateway.reminder(title));
     }
 
     // The events overlapping the day of `day`, as the store has them now.
     QList<EventPtr> eventsOn(Date day)
     {
         const CivilCalendar &calendar = model.calendar();
-        eventKit.store().reset();
-        return eventKit.events(calendar.startOfDay(day), *calendar.addingDays(calendar.startOfDay(day), 1));
+        storeGateway.store().reset();
+        return storeGateway.events(calendar.startOfDay(day), *calendar.addingDays(calendar.startOfDay(day), 1));
     }
 
     // The item of the first event with that title on the day of `day`.

@@ -187,7 +187,7 @@ void CalendarSearchTest::liveSearchFollowsTheStore()
 {
     SearchScreen screen;
     QVERIFY(screen.fullText({u"zeppelin"_qs}, SearchQuery::Scope::Any).isEmpty());
-    EventStore &store = screen.eventKit.store();
+    EventStore &store = screen.storeGateway.store();
     const EventPtr event = store.newEvent();
     event->setCalendar(*store.defaultCalendar(EntityType::Event));
     event->setTitle(u"Zeppelin tour"_qs);
@@ -206,7 +206,7 @@ void CalendarSearchTest::noSearchWithoutBothAccesses()
 {
     SearchScreen screen;
     QVERIFY(screen.tree.access().setStatus(EntityType::Reminder, AuthorizationStatus::Denied).hasValue());
-    screen.eventKit.refreshAccess();
+    screen.storeGateway.refreshAccess();
     QVERIFY(screen.search(u"budget"_qs).isEmpty());
     QVERIFY(screen.fullText({u"budget"_qs}, SearchQuery::Scope::Any).isEmpty());
     QVERIFY(screen.titles(u"budget"_qs).isEmpty());

@@ -421,7 +421,7 @@ void CalendarViewModelTest::reloadWithoutAccessKeepsTheItems()
     QCOMPARE(screen.model.items().size(), 1);
 
     screen.tree.grant(AuthorizationStatus::Denied);
-    screen.eventKit.refreshAccess();
+    screen.storeGateway.refreshAccess();
     QSignalSpy ticks(&screen.model, &CalendarViewModel::reloadTickChanged);
     screen.reload();
     QCOMPARE(ticks.count(), 0);
@@ -517,7 +517,7 @@ void CalendarViewModelTest::theEventsComeFirstUntilRemindersWereShown()
         shown.clear();
         const std::optional<CalendarViewModel::ReloadTicket> ticket = screen.model.beginReload();
         QVERIFY(ticket);
-        QCoro::Task<QList<ReminderPtr>> shared = screen.eventKit.allReminders();
+        QCoro::Task<QList<ReminderPtr>> shared = screen.storeGateway.allReminders();
         QCoro::Task<> after = screen.model.reload();
         QVERIFY(!after.isReady());
         gate.open();
@@ -536,7 +536,7 @@ void CalendarViewModelTest::theEventsComeFirstUntilRemindersWereShown()
     QCOMPARE(titlesOf(start.model.items()), QStringList {u"Review"_qs});
     const std::optional<CalendarViewModel::ReloadTicket> ticket = start.model.beginReload();
     QVERIFY(ticket);
-    start.model.showReload(*ticket, waitForTask(start.eventKit.allReminders()));
+    start.model.showReload(*ticket, waitForTask(start.storeGateway.allReminders()));
     QCOMPARE(titlesOf(start.model.items()), (QStringList {u"Review"_qs, u"Task"_qs}));
     QCOMPARE(start.model.reloadTick(), 2);
 
@@ -586,7 +586,7 @@ void CalendarViewModelTest::aStepShowsTheRemindersReadBefore()
     }
 
     // Once the store tells of a change, the next step reads them again.
-    QSignalSpy changed(&screen.eventKit.store(), &EventStore::changed);
+    QSignalSpy changed(&screen.storeGateway.store(), &EventStore::changed);
     screen.addReminder(u"Added"_qs, local(2025, 3, 19, 9));
     QVERIFY(changed.wait());
     screen.tree.clock().advance(1);
@@ -624,7 +624,7 @@ void CalendarViewModelTest::reloadAfterTheModelIsGone()
     auto screen = std::make_unique<Screen>();
     screen->putReminder(u"Task"_qs, screen->tree.clock().now());
     // The task outlives the model; it must come back without touching it.
-    auto model = std::make_unique<CalendarViewModel>(screen->eventKit, screen->schedules, screen->settings,
+    auto model = std::make_unique<CalendarViewModel>(screen->storeGateway, screen->schedules, screen->settings,
                                                      screen->tree.clock());
     PoolGate gate;
     QCoro::Task<> reload = model->reload();
@@ -651,7 +651,7 @@ QStringList shownOf(const QList<PlannedItem> &items)
 QStringList wholeReadOf(CalendarScreen &screen)
 {
     QList<PlannedItem> items;
-    for (EventPtr &event : screen.eventKit.events(screen.model.rangeStart(), screen.model.rangeEnd()))
+    for (EventPtr &event : screen.storeGateway.events(screen.model.rangeStart(), screen.model.rangeEnd()))
         items.append(PlannedItem::event(std::move(event)));
     return shownOf(items);
 }
@@ -744,7 +744,7 @@ void CalendarViewModelTest::aStepReadsTheKeptDaysAgainAfterAChange()
     waitForTask(screen.model.reload());
 
     // A change the store told of between steps.
-    QSignalSpy changed(&screen.eventKit.store(), &EventStore::changed);
+    QSignalSpy changed(&screen.storeGateway.store(), &EventStore::changed);
     screen.putEvent(u"Overnight"_qs, local(2025, 3, 12, 22), local(2025, 3, 13, 2), {}, u"LOCATION:Home\n"_qs);
     QVERIFY(changed.wait());
     screen.model.shiftDays(1);
@@ -801,7 +801,7 @@ void CalendarViewModelTest::aStepVouchesOnlyForTheDaysItKept()
 
     // An event another program wrote before the store told of it, from a day that stays into
     // the day the step brings, which the step's read of that day finds.
-    QSignalSpy changed(&screen.eventKit.store(), &EventStore::changed);
+    QSignalSpy changed(&screen.storeGateway.store(), &EventStore::changed);
     screen.putEvent(u"Long trip"_qs, local(2025, 3, 15, 10), local(2025, 3, 18, 10));
     step(2);
     QVERIFY(titlesOf(screen.model.items()).contains(u"Long trip"_qs));
@@ -845,7 +845,7 @@ void CalendarViewModelTest::daysAheadShowWhatAWholeReadShows()
                                        : calendar.startOfDay(*calendar.addingDays(screen.model.rangeStart(), -1));
         const Date dayEnd = *calendar.startOfNextDay(day);
         QList<PlannedItem> read;
-        for (EventPtr &event : screen.eventKit.events(day, dayEnd))
+        for (EventPtr &event : screen.storeGateway.events(day, dayEnd))
             read.append(PlannedItem::event(std::move(event)));
         QCOMPARE(shownOf(screen.model.eventItemsAhead(day, dayEnd)), shownOf(read));
         screen.model.shiftDays(direction);
@@ -933,7 +933,7 @@ void CalendarViewModelTest::itemOfOneStoreObject()
     QVERIFY(!screen.model.plannedItem(nullptr));
 
     screen.putEvent(u"Meeting"_qs, local(2025, 3, 4, 9), local(2025, 3, 4, 10));
-    const QList<EventPtr> events = screen.eventKit.events(local(2025, 3, 4), local(2025, 3, 5));
+    const QList<EventPtr> events = screen.storeGateway.events(local(2025, 3, 4), local(2025, 3, 5));
     QCOMPARE(events.size(), 1);
     QVERIFY(screen.model.plannedItem(events.first())->asEvent());
 }
@@ -949,11 +949,11 @@ void CalendarViewModelTest::defaultEventCalendar()
     QCOMPARE(screen.model.defaultEventCalendar(), std::optional(second.identifier));
 
     screen.tree.setReadOnly(second);
-    screen.eventKit.store().refreshSources();
+    screen.storeGateway.store().refreshSources();
     QCOMPARE(screen.model.defaultEventCalendar(), std::optional(first.identifier));
 
     screen.tree.setReadOnly(first);
-    screen.eventKit.store().refreshSources();
+    screen.storeGateway.store().refreshSources();
     QCOMPARE(screen.model.defaultEventCalendar(), std::nullopt);
 }
 
@@ -981,7 +981,7 @@ void CalendarViewModelTest::failureReports()
     Screen screen;
     screen.tree.clock().advance(30);
     screen.model.presentSaveError(u"Disk full."_qs);
-    QCOMPARE(screen.eventKit.lastReset(), screen.tree.clock().now());
+    QCOMPARE(screen.storeGateway.lastReset(), screen.tree.clock().now());
     screen.model.presentLocalMetadataError(u"Store locked."_qs);
     QCOMPARE(
         screen.toasts,

@@ -246,14 +246,14 @@ void CanvasEditsTest::storeRefusalsAreReported()
     screen.putEvent(u"Holiday"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10), shared);
     const PlannedItem item = *screen.eventItem(u"Holiday"_qs, local(2025, 3, 5));
     screen.tree.setReadOnly(shared);
-    screen.eventKit.store().refreshSources();
+    screen.storeGateway.store().refreshSources();
     const QByteArray before = screen.eventFile(u"Holiday"_qs, shared);
     QSignalSpy ticks(&screen.model, &CalendarViewModel::reloadTickChanged);
     screen.tree.clock().advance(10);
     waitForTask(screen.model.moveItem(item, local(2025, 3, 5, 11)));
     QCOMPARE(screen.toasts.size(), 1);
     QVERIFY(screen.toasts.first().startsWith(u"Couldn't save the change: "_qs));
-    QCOMPARE(screen.eventKit.lastReset(), screen.tree.clock().now());
+    QCOMPARE(screen.storeGateway.lastReset(), screen.tree.clock().now());
     QCOMPARE(screen.eventFile(u"Holiday"_qs, shared), before);
     QCOMPARE(ticks.count(), 1);
 }

@@ -1,7 +1,7 @@
 #include "planning/edittarget/EditTarget.h"
 #include "capture/rules/CaptureDraft.h"
 #include "localization/Localization.h"
-#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/StoreEditorRevision.h"
 #include "tests/calendar/model/CalendarScreen.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"
@@ -88,7 +88,7 @@ private:
     static EditTarget editorCopy(CalendarScreen &screen, const PlannedItem &item)
     {
         EditTargetSources sources;
-        sources.eventKit = &screen.eventKit;
+        sources.storeGateway = &screen.storeGateway;
         sources.travelTimes = &screen.travelTimes;
         sources.calendar = screen.model.calendar();
         return EditTarget::of(item, sources);
@@ -126,7 +126,7 @@ void EditSavingTest::anEditKeepsWhatTheEditorCannotShow()
     QCOMPARE(screen.notificationCalls, (QStringList{u"permission"_qs, u"refresh"_qs}));
     QVERIFY(screen.diagnostics.ran().contains(u"feature calendar/edit_item/success"_qs));
     // A title change alone gives the event no new identity.
-    QVERIFY(!QFile::exists(journalPath()) || screen.eventKit.identityJournal().load()->receipts.isEmpty());
+    QVERIFY(!QFile::exists(journalPath()) || screen.storeGateway.identityJournal().load()->receipts.isEmpty());
 }
 
 void EditSavingTest::aNewerVersionIsNotOverwrittenUnlessAsked()
@@ -251,7 +251,7 @@ void EditSavingTest::lossyEditsAreRefused()
     QCOMPARE(screen.toasts, QStringList{u"Couldn't save the change: "_qs + refusal});
     QCOMPARE(screen.tree.read(screen.tree.calendar(), u"plan.ics"_qs), before);
     QCOMPARE(ticks.count(), 0);
-    QCOMPARE(screen.eventKit.lastReset(), screen.tree.clock().now());
+    QCOMPARE(screen.storeGateway.lastReset(), screen.tree.clock().now());
     QVERIFY(screen.notificationCalls.isEmpty());
 }
 
@@ -345,7 +345,7 @@ void EditSavingTest::recurrenceChangesSplitTheSeries()
     QCOMPARE(countIn(local(2025, 3, 3), 14), 2);
 
     // Both edits could change the identity of what followed: both were journalled and completed.
-    const EventIdentityJournal::State journal = *screen.eventKit.identityJournal().load();
+    const EventIdentityJournal::State journal = *screen.storeGateway.identityJournal().load();
     QCOMPARE(journal.receipts.size(), 2);
     for (const EventIdentityJournal::Receipt &receipt : journal.receipts) {
         QVERIFY(receipt.after);
@@ -377,7 +377,7 @@ void EditSavingTest::theRuleDayIsReadInTheUsersZone()
 
     CalendarScreen screen;
     const CivilCalendar tokyo = *CivilCalendar::inTimeZone(u"Asia/Tokyo"_qs, QLocale(u"de_DE"_qs));
-    CalendarViewModel model {screen.eventKit,
+    CalendarViewModel model {screen.storeGateway,
                              screen.schedules,
                              screen.settings,
                              screen.tree.clock(),
@@ -390,9 +390,9 @@ void EditSavingTest::theRuleDayIsReadInTheUsersZone()
                                                   u"DTEND;TZID=Asia/Tokyo:20250304T073000\n"
                                                   u"RRULE:FREQ=WEEKLY;BYDAY=TU\nSUMMARY:Standup\nEND:VEVENT"_qs}));
     const auto startsInTokyo = [&] {
-        screen.eventKit.store().reset();
+        screen.storeGateway.store().reset();
         QStringList result;
-        for (const EventPtr &event : screen.eventKit.events(*tokyo.date(2025, 3, 10), *tokyo.date(2025, 3, 20)))
+        for (const EventPtr &event : screen.storeGateway.events(*tokyo.date(2025, 3, 10), *tokyo.date(2025, 3, 20)))
             result.append(
                 event->startDate()->toDateTime().toTimeZone(QTimeZone("Asia/Tokyo")).toString(u"dd HH:mm"_qs));
         result.sort();
@@ -400,7 +400,7 @@ void EditSavingTest::theRuleDayIsReadInTheUsersZone()
     };
 
     EditTargetSources sources;
-    sources.eventKit = &screen.eventKit;
+    sources.storeGateway = &screen.storeGateway;
     sources.calendar = tokyo;
     EditTarget target = EditTarget::of(*screen.eventItem(u"Standup"_qs, local(2025, 3, 10)), sources);
     QCOMPARE(target.recurrence, RecurrenceFreq::Weekly);
@@ -409,7 +409,7 @@ void EditSavingTest::theRuleDayIsReadInTheUsersZone()
     target.end = *tokyo.date(2025, 3, day, 9, 30);
     QVERIFY(waitForTask(model.saveEdit(target, false)));
     QCOMPARE(startsInTokyo(), starts);
-    QCOMPARE(screen.eventKit.identityJournal().load()->receipts.size(), receipts);
+    QCOMPARE(screen.storeGateway.identityJournal().load()->receipts.size(), receipts);
     QVERIFY(screen.toasts.isEmpty());
 }
 
@@ -426,7 +426,7 @@ void EditSavingTest::identityChangesAreJournalled()
     const QList<EventPtr> moved = screen.eventsOn(local(2025, 3, 5));
     QCOMPARE(moved.size(), 1);
     QCOMPARE(moved.first()->calendar()->identifier, work.identifier);
-    const EventIdentityJournal::State journal = *screen.eventKit.identityJournal().load();
+    const EventIdentityJournal::State journal = *screen.storeGateway.identityJournal().load();
     QCOMPARE(journal.receipts.size(), 1);
     QCOMPARE(journal.receipts.first().before.identity, before);
     QCOMPARE(journal.receipts.first().after->identity.calendarID, work.identifier);
@@ -439,7 +439,7 @@ void EditSavingTest::identityChangesAreJournalled()
     allDay.end = local(2025, 3, 6);
     QVERIFY(waitForTask(screen.model.saveEdit(allDay, false)));
     // A single event keeps its identity across the switch: that receipt is dropped again.
-    QCOMPARE(screen.eventKit.identityJournal().load()->receipts.size(), 1);
+    QCOMPARE(screen.storeGateway.identityJournal().load()->receipts.size(), 1);
     QVERIFY(screen.tree.read(work, u"dentist.ics"_qs).contains("DTSTART;VALUE=DATE:20250305"));
 
     // And back to a timed event: it gets the user's zone instead of floating.
@@ -488,7 +488,7 @@ void EditSavingTest::calendarThatIsNoLongerWritable()
     screen.tree.setReadOnly(shared);
     QVERIFY(!waitForTask(screen.model.saveEdit(target, false)));
     QCOMPARE(screen.toasts, QStringList{u"Couldn't save the change: The selected calendar is no longer writable."_qs});
-    QVERIFY(!QFile::exists(journalPath()) || screen.eventKit.identityJournal().load()->receipts.isEmpty());
+    QVERIFY(!QFile::exists(journalPath()) || screen.storeGateway.identityJournal().load()->receipts.isEmpty());
 }
 
 void EditSavingTest::reminderEdits()
@@ -642,7 +642,7 @@ void EditSavingTest::newEventsWhereNoCalendarTakesThem()
 
     target.calendarID.reset();
     screen.tree.setReadOnly(screen.tree.calendar());
-    screen.eventKit.store().refreshSources();
+    screen.storeGateway.store().refreshSources();
     QVERIFY(!waitForTask(screen.model.createEvent(target)));
     QCOMPARE(screen.toasts.size(), 2);
     QCOMPARE(screen.toasts.last(),

@@ -121,7 +121,7 @@ void SchedulingTest::busyTime()
     QCOMPARE(proposalLines(waitForTask(screen.model.proposeSchedule(14))),
              (QStringList{u"A Wed 05 10:15 30"_qs, u"B Wed 05 12:15 30"_qs, u"C Wed 05 14:15 30"_qs}));
     const QList<TimeSpan> busy = screen.model.busyIntervals(local(2025, 3, 5), local(2025, 3, 6),
-                                                            waitForTask(screen.eventKit.allReminders()));
+                                                            waitForTask(screen.storeGateway.allReminders()));
     QCOMPARE(busy, (QList<TimeSpan>{{local(2025, 3, 5, 13), local(2025, 3, 5, 14)},
                                     {local(2025, 3, 5, 11), local(2025, 3, 5, 12)}}));
 }
@@ -159,7 +159,7 @@ void SchedulingTest::applyingProposals()
     const QList<Proposal> proposals = waitForTask(screen.model.proposeSchedule(14));
     QCOMPARE(proposals.size(), 3);
     screen.tree.remove(screen.tree.calendar(EntityType::Reminder), u"B.ics"_qs);
-    screen.eventKit.store().reset();
+    screen.storeGateway.store().reset();
 
     QSignalSpy ticks(&screen.model, &CalendarViewModel::reloadTickChanged);
     QCOMPARE(waitForTask(screen.model.applyScheduleProposals(proposals)), 2);
@@ -212,7 +212,7 @@ void SchedulingTest::placingOneReminder()
 
     // A reminders store that refuses: the save error, and no start.
     screen.tree.setReadOnly(screen.tree.calendar(EntityType::Reminder));
-    screen.eventKit.store().refreshSources();
+    screen.storeGateway.store().refreshSources();
     QCOMPARE(waitForTask(screen.model.autoScheduleReminders(u"Call"_qs, 14)), std::nullopt);
     QCOMPARE(screen.toasts.size(), 1);
     QVERIFY(screen.toasts.first().startsWith(u"Couldn't save the change: "_qs));
@@ -286,7 +286,7 @@ void SchedulingTest::noWorkingDayAndNoAccess()
     screen.settings.setWorkdayStartHour(9);
     screen.settings.setWorkdayEndHour(18);
     screen.tree.grant(AuthorizationStatus::Denied);
-    screen.eventKit.refreshAccess();
+    screen.storeGateway.refreshAccess();
     QVERIFY(waitForTask(screen.model.proposeSchedule(14)).isEmpty());
     QCOMPARE(waitForTask(screen.model.firstFreeStart(local(2025, 3, 5), 21, 1800)), std::nullopt);
     QVERIFY(waitForTask(screen.model.carveSlots({{local(2025, 3, 6, 20), local(2025, 3, 6, 21)}}, 1800)).isEmpty());

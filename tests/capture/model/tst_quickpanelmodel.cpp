@@ -132,12 +132,12 @@ private Q_SLOTS:
     {
         Program p;
         {
-            QuickPanelModel panel(p.services(), SpotlightSearchMode::Search);
+            QuickPanelModel panel(p.services(), QuickPanelMode::Search);
             QCOMPARE(p.preparedSearches, 1);
             panel.setQuery(QStringLiteral("milk"));
             QCOMPARE(p.preparedSearches, 1);
         }
-        QuickPanelModel adding(p.services(), SpotlightSearchMode::Add);
+        QuickPanelModel adding(p.services(), QuickPanelMode::Add);
         QCOMPARE(p.preparedSearches, 1);
     }
 
@@ -146,7 +146,7 @@ private Q_SLOTS:
         Program p;
         p.results.insert(QStringLiteral("full:mil"), {hit(QStringLiteral("old"))});
         p.results.insert(QStringLiteral("full:milk"), {hit(QStringLiteral("a")), hit(QStringLiteral("b"))});
-        QuickPanelModel panel(p.services(), SpotlightSearchMode::Search);
+        QuickPanelModel panel(p.services(), QuickPanelMode::Search);
         panel.setQuery(QStringLiteral("mil"));
         panel.setQuery(QStringLiteral("milk"));
         p.openSearch(QStringLiteral("full:milk"));
@@ -175,7 +175,7 @@ private Q_SLOTS:
         Program p;
         p.results.insert(QStringLiteral("ranked:dentist"), {hit(QStringLiteral("r"))});
         p.results.insert(QStringLiteral("full:dentist"), {hit(QStringLiteral("live"))});
-        QuickPanelModel panel(p.services(), SpotlightSearchMode::Search);
+        QuickPanelModel panel(p.services(), QuickPanelMode::Search);
         panel.submit();
         QVERIFY(p.searches.isEmpty());
         panel.setQuery(QStringLiteral("dentist"));
@@ -199,7 +199,7 @@ private Q_SLOTS:
     {
         Program p;
         p.results.insert(QStringLiteral("full:tea"), {hit(QStringLiteral("1")), hit(QStringLiteral("2"))});
-        QuickPanelModel panel(p.services(), SpotlightSearchMode::Search);
+        QuickPanelModel panel(p.services(), QuickPanelMode::Search);
         panel.moveSelection(1);
         QCOMPARE(panel.selection(), 0);
         panel.setQuery(QStringLiteral("tea"));
@@ -215,7 +215,7 @@ private Q_SLOTS:
     {
         Program p;
         p.parsed.insert(QStringLiteral("buy milk tomorrow"), {draft(QStringLiteral("buy milk"))});
-        QuickPanelModel panel(p.services(), SpotlightSearchMode::Add);
+        QuickPanelModel panel(p.services(), QuickPanelMode::Add);
         QCOMPARE(panel.content(), Content::Examples);
         panel.setQuery(QStringLiteral("  buy milk tomorrow \n"));
         // Typing never parses.
@@ -239,7 +239,7 @@ private Q_SLOTS:
         Program p;
         p.parsed.insert(QStringLiteral("first"), {draft(QStringLiteral("one"))});
         p.parsed.insert(QStringLiteral("second"), {draft(QStringLiteral("two"))});
-        QuickPanelModel panel(p.services(), SpotlightSearchMode::Add);
+        QuickPanelModel panel(p.services(), QuickPanelMode::Add);
         panel.setQuery(QStringLiteral("first"));
         panel.submit();
         panel.setQuery(QStringLiteral("second"));
@@ -263,7 +263,7 @@ private Q_SLOTS:
     void periodQuestionsShowTheirSummary()
     {
         Program p;
-        QuickPanelModel panel(p.services(), SpotlightSearchMode::Add);
+        QuickPanelModel panel(p.services(), QuickPanelMode::Add);
         // A dated text that is no question is parsed while no summary is shown...
         panel.setQuery(QStringLiteral("Анна завтра"));
         panel.submit();
@@ -289,7 +289,7 @@ private Q_SLOTS:
     void photoLinesBecomeDrafts()
     {
         Program p;
-        QuickPanelModel panel(p.services(), SpotlightSearchMode::Add);
+        QuickPanelModel panel(p.services(), QuickPanelMode::Add);
         panel.setQuery(QStringLiteral("typed"));
         QImage image(10, 10, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -306,7 +306,7 @@ private Q_SLOTS:
         Program p;
         p.writeGate = std::make_shared<Gate>();
         p.parsed.insert(QStringLiteral("x"), {draft(QStringLiteral("call Anna"), DraftKind::Event), draft(QStringLiteral("pay"))});
-        QuickPanelModel panel(p.services(), SpotlightSearchMode::Add);
+        QuickPanelModel panel(p.services(), QuickPanelMode::Add);
         panel.setQuery(QStringLiteral("x"));
         panel.submit();
         p.openParse(0);
@@ -342,7 +342,7 @@ private Q_SLOTS:
         p.refused = QStringList{QStringLiteral("two")};
         p.parsed.insert(QStringLiteral("x"), {draft(QStringLiteral("one")), draft(QStringLiteral("\n")), draft(QStringLiteral("two")),
                                               draft(QStringLiteral("three")), draft(QStringLiteral("four"))});
-        QuickPanelModel panel(p.services(), SpotlightSearchMode::Add);
+        QuickPanelModel panel(p.services(), QuickPanelMode::Add);
         panel.setQuery(QStringLiteral("x"));
         panel.submit();
         p.openParse(0);
@@ -372,7 +372,7 @@ private Q_SLOTS:
         Program p;
         p.writeGate = std::make_shared<Gate>();
         p.parsed.insert(QStringLiteral("x"), {draft(QStringLiteral("one")), draft(QStringLiteral("two"))});
-        auto *panel = new QuickPanelModel(p.services(), SpotlightSearchMode::Add);
+        auto *panel = new QuickPanelModel(p.services(), QuickPanelMode::Add);
         panel->setQuery(QStringLiteral("x"));
         panel->submit();
         p.openParse(0);
@@ -403,7 +403,7 @@ private Q_SLOTS:
             QVERIFY(voice.calls.contains(QStringLiteral("commit 1")));
         };
         // Opened to dictate: it records at once.
-        QuickPanelModel panel(services, SpotlightSearchMode::Add, true);
+        QuickPanelModel panel(services, QuickPanelMode::Add, true);
         QVERIFY(panel.dictation().isRecording());
         panel.setQuery(QStringLiteral("typed first"));
         panel.dictation().toggle();
@@ -426,7 +426,7 @@ private Q_SLOTS:
         voice.error = QStringLiteral("Microphone access denied");
         QuickPanelServices services = p.services();
         services.dictation = &voice;
-        QuickPanelModel panel(services, SpotlightSearchMode::Add);
+        QuickPanelModel panel(services, QuickPanelMode::Add);
         QCOMPARE(panel.content(), Content::DictationError);
         // Escape while recording keeps the panel.
         panel.dictation().toggle();

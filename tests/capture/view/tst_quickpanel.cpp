@@ -96,7 +96,7 @@ struct Shown {
         return s;
     }
 
-    Shown(SpotlightSearchMode mode, QSize size, bool speechModel = false) : model(services(this), mode)
+    Shown(QuickPanelMode mode, QSize size, bool speechModel = false) : model(services(this), mode)
     {
         voice.speechModel = speechModel;
         motion.setReduceMotion(true);
@@ -150,7 +150,7 @@ private Q_SLOTS:
         applyScheme(scheme);
         const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
         {
-            Shown shown(SpotlightSearchMode::Add, size);
+            Shown shown(QuickPanelMode::Add, size);
             type(shown.view->field(), QStringLiteral("завтра в 15 встреча с Анной на час"));
             settle();
             saveScreen(shown.window, QStringLiteral("capture-examples") + suffix, scheme);
@@ -170,7 +170,7 @@ private Q_SLOTS:
             saveScreen(shown.window, QStringLiteral("capture-drafts") + suffix, scheme);
         }
         {
-            Shown shown(SpotlightSearchMode::Search, size);
+            Shown shown(QuickPanelMode::Search, size);
             QTest::keyClicks(shown.view->field(), QStringLiteral("dentist"));
             QTRY_COMPARE(shown.model.hits().size(), 3);
             QTest::keyClick(shown.view->field(), Qt::Key_Down);
@@ -188,7 +188,7 @@ private Q_SLOTS:
     {
         QFETCH(Scheme, scheme);
         applyScheme(scheme);
-        Shown shown(SpotlightSearchMode::Add, QSize(900, 600));
+        Shown shown(QuickPanelMode::Add, QSize(900, 600));
         auto *button = shown.view->findChild<QAbstractButton *>(QStringLiteral("capture.dictation"));
         QVERIFY(button && button->isVisible());
         QTest::mouseClick(button, Qt::LeftButton);
@@ -215,7 +215,7 @@ private Q_SLOTS:
     // the settings where the model is downloaded.
     void theExamplesEndWithTheDictationEngine()
     {
-        Shown builtIn(SpotlightSearchMode::Add, QSize(900, 600));
+        Shown builtIn(QuickPanelMode::Add, QSize(900, 600));
         settle();
         QWidget *examples = builtIn.view->findChild<QWidget *>(QStringLiteral("capture.examples"));
         QVERIFY(examples);
@@ -231,20 +231,20 @@ private Q_SLOTS:
         QCOMPARE(builtIn.speechSettingsOpened, 1);
         QVERIFY(builtIn.window.rect().contains(builtIn.view->geometry()));
 
-        Shown whisper(SpotlightSearchMode::Add, QSize(900, 600), true);
+        Shown whisper(QuickPanelMode::Add, QSize(900, 600), true);
         settle();
         note = whisper.view->findChild<DictationEngineNote *>();
         QVERIFY(note && note->namesWhisper());
         QVERIFY(!note->findChild<QPushButton *>(QStringLiteral("dictation.engine.download"))->isVisible());
 
         // Search shows no examples and so no note.
-        Shown search(SpotlightSearchMode::Search, QSize(900, 600));
+        Shown search(QuickPanelMode::Search, QSize(900, 600));
         QVERIFY(!search.view->findChild<DictationEngineNote *>());
     }
 
     void cardsAndRowsReachTheModel()
     {
-        Shown shown(SpotlightSearchMode::Add, QSize(900, 600));
+        Shown shown(QuickPanelMode::Add, QSize(900, 600));
         QTest::keyClicks(shown.view->field(), QStringLiteral("x"));
         QTest::keyClick(shown.view->field(), Qt::Key_Return);
         QTRY_VERIFY(shown.view->findChild<DraftCardView *>());
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("capture.draft.dismiss")), Qt::LeftButton);
         QTRY_COMPARE(shown.model.drafts().size(), 1);
 
-        Shown search(SpotlightSearchMode::Search, QSize(900, 600));
+        Shown search(QuickPanelMode::Search, QSize(900, 600));
         QTest::keyClicks(search.view->field(), QStringLiteral("dentist"));
         QTRY_VERIFY(search.view->findChild<QWidget *>(QStringLiteral("capture.hit.r1")));
         settle();

@@ -53,7 +53,7 @@ struct PanelWorld {
                                  e.links(),
                                  e.contacts(),
                                  e.eventEditor(),
-                                 e.eventKit(),
+                                 e.storeGateway(),
                                  e.toasts(),
                                  motion,
                                  e.defaults(),
@@ -91,12 +91,12 @@ struct PanelWorld {
 
     EventPtr savedEvent(const QString &title)
     {
-        const EventPtr event = e.eventKit().store().newEvent();
+        const EventPtr event = e.storeGateway().store().newEvent();
         event->setTitle(title);
         event->setCalendar(e.eventEditor().writableEventCalendars().first());
         event->setStartDate(fixture.clock().now().addingSeconds(3600));
         event->setEndDate(fixture.clock().now().addingSeconds(7200));
-        if (!e.eventKit().saveEvent(event))
+        if (!e.storeGateway().saveEvent(event))
             qFatal("cannot save an event");
         return event;
     }
@@ -288,11 +288,11 @@ private Q_SLOTS:
     {
         PanelWorld world;
         const EventPtr event = world.savedEvent(u"Kickoff"_s);
-        const ReminderPtr task = world.e.eventKit()
+        const ReminderPtr task = world.e.storeGateway()
                                      .createReminder(u"Prepare"_s, std::nullopt, std::nullopt, QString(), std::nullopt,
                                                      std::nullopt)
                                      .value();
-        QVERIFY(world.e.eventKit().saveReminder(task));
+        QVERIFY(world.e.storeGateway().saveReminder(task));
         const QString listID = task->calendar()->identifier;
         world.seedLinks({link(u"T1"_s, LinkObjectType::Reminder, task->externalIdentifier(), LinkObjectType::Event,
                               EventLinkIdentity::of(*event)->encoded(), {}, 10),

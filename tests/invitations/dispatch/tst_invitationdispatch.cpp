@@ -1,6 +1,6 @@
 #include "invitations/dispatch/InvitationDispatch.h"
 #include "platform/defaults/UserDefaults.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/invitations/InviteTestSupport.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -36,7 +36,7 @@ class InvitationDispatchTest : public QObject {
     std::unique_ptr<test::RadicaleServer> m_radicale;
     test::GatewayFixture m_tree;
     test::RecordingDiagnostics m_diagnostics;
-    std::unique_ptr<EventKitService> m_eventKit;
+    std::unique_ptr<StoreGateway> m_storeGateway;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<InviteAccount> m_account;
@@ -80,14 +80,14 @@ private Q_SLOTS:
         QVERIFY2(m_radicale->start(), m_radicale->output().constData());
 
         m_work = m_tree.addCalendar(u"Work"_s);
-        m_eventKit = std::make_unique<EventKitService>(m_diagnostics, m_tree.options());
-        m_eventKit->refreshAccess();
+        m_storeGateway = std::make_unique<StoreGateway>(m_diagnostics, m_tree.options());
+        m_storeGateway->refreshAccess();
         m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(u"defaults.json"_s));
         m_secrets = std::make_unique<SecretStore>(InviteAccount::secretService);
         m_account = std::make_unique<InviteAccount>(*m_defaults, *m_secrets);
         m_outbox = std::make_unique<InviteOutboxStore>(m_folder.filePath(u"invite-outbox.json"_s));
         m_sender = std::make_unique<InviteSender>(*m_outbox, Clock::system(), trusting());
-        m_dispatch = std::make_unique<InvitationDispatch>(*m_eventKit, *m_account, *m_sender, trusting(), &m_diagnostics);
+        m_dispatch = std::make_unique<InvitationDispatch>(*m_storeGateway, *m_account, *m_sender, trusting(), &m_diagnostics);
     }
 
     void withoutAnAccountTheEditorKeepsTheGuests()
@@ -98,26 +98,26 @@ private Q_SLOTS:
 
     void onlyTheVerifiedAccountOfTheCalendarServesIt()
     {
-        m_account->setIcloudServer(m_radicale->baseUrl());
-        m_account->setIcloudEmail(user);
-        m_account->setSourceIdentifier(InviteProvider::ICloud, m_work.source.identifier);
+        m_account->setCalDAVServer(m_radicale->baseUrl());
+        m_account->setCalDAVEmail(user);
+        m_account->setSourceIdentifier(InviteProvider::CalDAV, m_work.source.identifier);
         InviteCredential credential{2, u"other@example.test"_s, std::nullopt, m_work.source.identifier, password,
                                     Date(800000000)};
-        QVERIFY(wait(m_account->saveCredential(InviteProvider::ICloud, credential)));
+        QVERIFY(wait(m_account->saveCredential(InviteProvider::CalDAV, credential)));
         // A credential stored for another address is not this account's.
         QCOMPARE(wait(m_dispatch->sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
         credential.email = user;
         credential.sourceIdentifier = u"another-source"_s;
-        QVERIFY(wait(m_account->saveCredential(InviteProvider::ICloud, credential)));
+        QVERIFY(wait(m_account->saveCredential(InviteProvider::CalDAV, credential)));
         QCOMPARE(wait(m_dispatch->sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
         credential.sourceIdentifier = m_work.source.identifier;
-        QVERIFY(wait(m_account->saveCredential(InviteProvider::ICloud, credential)));
-        m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        QVERIFY(wait(m_account->saveCredential(InviteProvider::CalDAV, credential)));
+        m_account->setStatus(InviteProvider::CalDAV, InviteAccountStatus::verified());
 
         // A calendar the server has no calendar of the same name for.
         EditTarget target = newMeeting();
         target.calendarID = m_tree.addCalendar(u"Home"_s).identifier;
-        m_eventKit->refreshAccess();
+        m_storeGateway->refreshAccess();
         QCOMPARE(wait(m_dispatch->sendInvitationsForEditTarget(target)).identity(),
                  u"failedNo exact CalDAV calendar was selected for the invitation"_s);
         QCOMPARE(meetingsOnServer(), 0);
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(request.contains(u"mailto:ben@example.org"_s, Qt::CaseInsensitive));
         QVERIFY(request.contains(u"ORGANIZER"_s));
         QVERIFY(!request.contains(u"X-TALVOR-OPERATION"_s));
-        const QList<CalendarItemPtr> local = m_eventKit->store().calendarItems(records.first().payload.uid);
+        const QList<CalendarItemPtr> local = m_storeGateway->store().calendarItems(records.first().payload.uid);
         QCOMPARE(local.size(), 1);
         QCOMPARE(local.first()->calendar()->identifier, m_work.identifier);
         QCOMPARE(local.first()->title(), u"Planning"_s);

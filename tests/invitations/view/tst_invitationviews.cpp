@@ -20,7 +20,7 @@ using namespace talvor;
 namespace {
 
 InviteOutboxRecord record(const QString &id, const QString &subject, InviteOutboxRecord::State state, int guests,
-                          InviteProvider provider = InviteProvider::ICloud)
+                          InviteProvider provider = InviteProvider::CalDAV)
 {
     InviteOutboxRecord made;
     made.id = id;
@@ -101,31 +101,31 @@ private Q_SLOTS:
         QCOMPARE(picker->itemText(0), u"Not selected — sending is blocked"_s);
         QCOMPARE(pane.findChild<QComboBox *>(u"invitations.exchange.source"_s)->count(), 1);
 
-        account.setIcloudEmail(u"ana@example.test"_s);
+        account.setCalDAVEmail(u"ana@example.test"_s);
         picker->setCurrentIndex(1);
         Q_EMIT picker->activated(1);
-        QCOMPARE(account.icloudSourceIdentifier(), picker->itemData(1).toString());
-        model.setPassword(InviteProvider::ICloud, u"typed"_s);
+        QCOMPARE(account.calDAVSourceIdentifier(), picker->itemData(1).toString());
+        model.setPassword(InviteProvider::CalDAV, u"typed"_s);
         QVERIFY(save->isEnabled());
-        account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
-        account.setIcloudCalendarCount(3);
+        account.setStatus(InviteProvider::CalDAV, InviteAccountStatus::verified());
+        account.setCalDAVCalendarCount(3);
         QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(), u"Signed in · 3 cal."_s);
         // A server that sends no invitations is named so at its sign-in.
-        account.setIcloudSchedules(false);
+        account.setCalDAVSchedules(false);
         QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(),
                  u"Signed in · 3 cal.\nThis server does not send invitations: Talvor offers to send them by mail."_s);
-        account.setIcloudSchedules(true);
+        account.setCalDAVSchedules(true);
         QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(), u"Signed in · 3 cal."_s);
 
         // A check sent on to a host outside the server's site offers to trust that host.
         auto *trust = pane.findChild<QPushButton *>(u"invitations.caldav.trustHost"_s);
         QVERIFY(trust->isHidden());
-        account.setIcloudRefusedHost(u"p07.calendar.example.net"_s);
-        account.setStatus(InviteProvider::ICloud, InviteAccountStatus::failed(u"untrusted"_s));
+        account.setCalDAVRefusedHost(u"p07.calendar.example.net"_s);
+        account.setStatus(InviteProvider::CalDAV, InviteAccountStatus::failed(u"untrusted"_s));
         QVERIFY(!trust->isHidden());
         QCOMPARE(trust->text(), u"Trust p07.calendar.example.net for this account"_s);
         trust->click();
-        QCOMPARE(account.icloudConfirmedHosts(), QStringList{u"p07.calendar.example.net"_s});
+        QCOMPARE(account.calDAVConfirmedHosts(), QStringList{u"p07.calendar.example.net"_s});
         QVERIFY(trust->isHidden());
         QVERIFY(!pane.findChild<QPushButton *>(u"invitations.exchange.trustHost"_s));
     }
@@ -159,11 +159,11 @@ private Q_SLOTS:
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
             QCoreApplication::sendEvent(field, &press);
         }
-        QCOMPARE(model.password(InviteProvider::ICloud), typed);
+        QCOMPARE(model.password(InviteProvider::CalDAV), typed);
         const QWidget *warning = field->parentWidget()->findChild<QWidget *>(u"passwordField.nonLatin"_s);
         QCOMPARE(warning->isVisible(), flagged);
         // Emptied by the owner, the field and its warning follow.
-        model.setPassword(InviteProvider::ICloud, QString());
+        model.setPassword(InviteProvider::CalDAV, QString());
         QVERIFY(field->text().isEmpty());
         QVERIFY(!warning->isVisible());
         // Signs outside every script, typed as a pair of code units, are no letters.
@@ -177,11 +177,11 @@ private Q_SLOTS:
         QFETCH(test::Scheme, scheme);
         test::applyScheme(scheme);
         InviteAccount account(*m_defaults, m_secrets);
-        account.setIcloudEmail(u"ana@example.test"_s);
+        account.setCalDAVEmail(u"ana@example.test"_s);
         account.setExchangeEmail(u"ana@corp.example"_s);
         account.setStatus(InviteProvider::Exchange, InviteAccountStatus::failed(u"Exchange connectivity is disabled in this version"_s));
-        account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
-        account.setIcloudCalendarCount(2);
+        account.setStatus(InviteProvider::CalDAV, InviteAccountStatus::verified());
+        account.setCalDAVCalendarCount(2);
         CalDAVAccountCheck check(account, Clock::system());
         InviteAccountsPaneModel model(account, writable(), check);
         InviteAccountsPane pane(model);

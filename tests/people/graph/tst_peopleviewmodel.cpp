@@ -165,14 +165,14 @@ private Q_SLOTS:
     {
         m_model->reload();
         QVERIFY(m_model->upsertFamiliarityTag(FamiliarityTag{u"t"_s, u"Coach"_s, u"🎾"_s}));
-        m_model->setFamFilter(FamFilter::tag(u"t"_s));
+        m_model->setFamFilter(FamiliarityFilter::tag(u"t"_s));
         QVERIFY(m_model->upsertPerson(modelPerson(u"a"_s, u"t"_s)));
         QCOMPARE(m_model->emoji(*m_model->person(u"a"_s)), u"🎾"_s);
         QVERIFY(m_model->deleteFamiliarityTag(u"t"_s));
-        QCOMPARE(m_model->famFilter(), FamFilter::all());
-        m_model->setFamFilter(FamFilter::familiarity(Familiarity::Friend));
+        QCOMPARE(m_model->famFilter(), FamiliarityFilter::all());
+        m_model->setFamFilter(FamiliarityFilter::familiarity(Familiarity::Friend));
         m_model->reload();
-        QCOMPARE(m_model->famFilter(), FamFilter::familiarity(Familiarity::Friend));
+        QCOMPARE(m_model->famFilter(), FamiliarityFilter::familiarity(Familiarity::Friend));
     }
 
     void emojiFallsBackToTheFamiliarity()
@@ -189,9 +189,9 @@ private Q_SLOTS:
         QSignalSpy filter(m_model.get(), &PeopleViewModel::famFilterChanged);
         m_model->setSelectedProjectID(u"p"_s);
         m_model->setSelectedProjectID(u"p"_s);
-        m_model->setFamFilter(FamFilter::tag(u"x"_s));
-        m_model->setFamFilter(FamFilter::tag(u"x"_s));
-        m_model->setFamFilter(FamFilter::tag(u"y"_s));
+        m_model->setFamFilter(FamiliarityFilter::tag(u"x"_s));
+        m_model->setFamFilter(FamiliarityFilter::tag(u"x"_s));
+        m_model->setFamFilter(FamiliarityFilter::tag(u"y"_s));
         QCOMPARE(project.count(), 1);
         QCOMPARE(filter.count(), 2);
     }

@@ -74,11 +74,11 @@ private Q_SLOTS:
 
     void familiarityFilter()
     {
-        QCOMPARE(familiarityDimmedIDs(members, lookup, FamFilter::all()), QSet<QString>());
+        QCOMPARE(familiarityDimmedIDs(members, lookup, FamiliarityFilter::all()), QSet<QString>());
         // Boris is a friend but has a custom category, so the friends tab fades him.
-        QCOMPARE(familiarityDimmedIDs(members, lookup, FamFilter::familiarity(Familiarity::Friend)),
+        QCOMPARE(familiarityDimmedIDs(members, lookup, FamiliarityFilter::familiarity(Familiarity::Friend)),
                  (QSet<QString>{u"3"_s, u"ghost"_s, u"2"_s}));
-        QCOMPARE(familiarityDimmedIDs(members, lookup, FamFilter::tag(u"t"_s)),
+        QCOMPARE(familiarityDimmedIDs(members, lookup, FamiliarityFilter::tag(u"t"_s)),
                  (QSet<QString>{u"3"_s, u"ghost"_s, u"1"_s}));
     }
 

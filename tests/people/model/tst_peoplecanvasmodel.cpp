@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 using Mode = PeopleCanvasModel::Mode;
 Q_DECLARE_METATYPE(Mode)
-Q_DECLARE_METATYPE(talvor::FamFilter)
+Q_DECLARE_METATYPE(talvor::FamiliarityFilter)
 
 class PeopleCanvasModelTest : public QObject {
     Q_OBJECT
@@ -183,27 +183,27 @@ private Q_SLOTS:
 
     void fadedMembersByFilterAndSearch_data()
     {
-        QTest::addColumn<FamFilter>("filter");
+        QTest::addColumn<FamiliarityFilter>("filter");
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("dimmed");
-        QTest::newRow("nothing") << FamFilter::all() << QString() << QStringList();
+        QTest::newRow("nothing") << FamiliarityFilter::all() << QString() << QStringList();
         // Dan is a friend too, but his category takes him out of every built-in tab.
-        QTest::newRow("friends") << FamFilter::familiarity(Familiarity::Friend) << QString()
+        QTest::newRow("friends") << FamiliarityFilter::familiarity(Familiarity::Friend) << QString()
                                  << QStringList{u"cid"_s, u"dan"_s};
-        QTest::newRow("category") << FamFilter::tag(u"partners"_s) << QString()
+        QTest::newRow("category") << FamiliarityFilter::tag(u"partners"_s) << QString()
                                   << QStringList{u"ann"_s, u"ben"_s, u"cid"_s};
-        QTest::newRow("blank search") << FamFilter::all() << u"  \t"_s << QStringList();
-        QTest::newRow("search by name") << FamFilter::all() << u" AN "_s << QStringList{u"ben"_s, u"cid"_s};
-        QTest::newRow("search by role") << FamFilter::all() << u"lead"_s
+        QTest::newRow("blank search") << FamiliarityFilter::all() << u"  \t"_s << QStringList();
+        QTest::newRow("search by name") << FamiliarityFilter::all() << u" AN "_s << QStringList{u"ben"_s, u"cid"_s};
+        QTest::newRow("search by role") << FamiliarityFilter::all() << u"lead"_s
                                         << QStringList{u"ben"_s, u"cid"_s, u"dan"_s};
         // A search hit stays faded by the filter.
-        QTest::newRow("both") << FamFilter::familiarity(Familiarity::Friend) << u"dan"_s
+        QTest::newRow("both") << FamiliarityFilter::familiarity(Familiarity::Friend) << u"dan"_s
                               << QStringList{u"ann"_s, u"ben"_s, u"cid"_s, u"dan"_s};
     }
 
     void fadedMembersByFilterAndSearch()
     {
-        QFETCH(FamFilter, filter);
+        QFETCH(FamiliarityFilter, filter);
         QFETCH(QString, search);
         QFETCH(QStringList, dimmed);
         PeopleFixture f(teamGraph());
@@ -273,9 +273,9 @@ private Q_SLOTS:
         QCOMPARE(made.name, u"Family"_s);
         QCOMPARE(made.emoji, GraphFile::labelEmoji);
 
-        model.selectFilter(FamFilter::tag(u"partners"_s));
+        model.selectFilter(FamiliarityFilter::tag(u"partners"_s));
         model.deleteCategory(u"partners"_s);
-        QCOMPARE(f.people.famFilter(), FamFilter::all());
+        QCOMPARE(f.people.famFilter(), FamiliarityFilter::all());
         QVERIFY(!f.people.person(u"dan"_s)->customFamiliarityID);
         QVERIFY(model.dimmedIDs().isEmpty());
     }

@@ -4,7 +4,7 @@
 #include "people/model/PeopleCanvasModel.h"
 #include "people/view/AIReviewSheet.h"
 #include "people/view/AddMemberPanel.h"
-#include "people/view/PanelParts.h"
+#include "people/view/PeoplePanelPieces.h"
 #include "people/view/PeopleCanvasView.h"
 #include "people/view/PeopleChatSheet.h"
 #include "people/view/PersonInspector.h"

@@ -185,7 +185,7 @@ private Q_SLOTS:
         applyScheme(scheme);
         PeopleFixture f(screenGraph());
         f.people.setSelectedProjectID(u"p1"_s);
-        f.people.setFamFilter(FamFilter::familiarity(Familiarity::Friend));
+        f.people.setFamFilter(FamiliarityFilter::familiarity(Familiarity::Friend));
         QList<Workspace> shown;
         PeopleWorkspace workspace(f.people, *m_contacts, m_motion, services(f.people), {},
                                   {[&shown](Workspace w) { shown.append(w); }, {}, {}});
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(toolbar->geometry().right() <= canvas->width() - 16);
         for (CapsuleButton *tool : canvas->findChildren<CapsuleButton *>())
             QVERIFY(!tool->toolTip().isEmpty());
-        QVERIFY(canvas->findChild<FamiliarityTabBar *>()->tab(FamFilter::familiarity(Familiarity::Friend))->isSelected());
+        QVERIFY(canvas->findChild<FamiliarityTabBar *>()->tab(FamiliarityFilter::familiarity(Familiarity::Friend))->isSelected());
         QCOMPARE(workspace.projectsSidebar()->rows().size(), 2);
         saveScreen(workspace, u"people-workspace-%1"_s.arg(size.width()), scheme);
 

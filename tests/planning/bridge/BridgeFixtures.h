@@ -3,9 +3,9 @@
 #include "core/DurableFile.h"
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
-#include "planning/bridge/MacPlanningBridge.h"
-#include "planning/bridge/MacPlanningPayloads.h"
-#include "planning/bridge/MacPlanningScheduleContext.h"
+#include "planning/bridge/LocalPlanningBridge.h"
+#include "planning/bridge/LocalPlanningPayloads.h"
+#include "planning/bridge/LocalPlanningScheduleContext.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
 
@@ -44,7 +44,7 @@ public:
             ScheduleStore::PlanningJournal(), Clock::system(), diagnostics);
         bridge.emplace(planningFolder(), Clock::system(),
                        [this](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
-                           if (failJournalWrites && path.endsWith(MacPlanningJournal::fileName))
+                           if (failJournalWrites && path.endsWith(LocalPlanningJournal::fileName))
                                return Failure {FileError {5, QStringLiteral("Input/output error")}};
                            return writeFileDurably(path, bytes);
                        });
@@ -56,17 +56,17 @@ public:
         schedules->setPlanningJournal(
             [this](const QList<Row> &before,
                    const QList<Row> &after) -> Result<ScheduleStore::JournalCompletion, QString> {
-                const Result<MacPlanningScheduleContext, PlanningStoreError> context =
-                    MacPlanningScheduleContext::build(before, after, histories);
+                const Result<LocalPlanningScheduleContext, PlanningStoreError> context =
+                    LocalPlanningScheduleContext::build(before, after, histories);
                 if (!context)
                     return Failure {context.error().description()};
-                const auto beforePayload = MacPlanningPayloads::schedules(MacPlanningPayloads::sortedSchedules(before));
-                const auto afterPayload = MacPlanningPayloads::schedules(MacPlanningPayloads::sortedSchedules(after));
+                const auto beforePayload = LocalPlanningPayloads::schedules(LocalPlanningPayloads::sortedSchedules(before));
+                const auto afterPayload = LocalPlanningPayloads::schedules(LocalPlanningPayloads::sortedSchedules(after));
                 const auto contextPayload = context->encoded();
                 if (!beforePayload || !afterPayload || !contextPayload)
                     return Failure {QStringLiteral("cannot encode")};
-                const Result<QString, MacPlanningJournalError> id = bridge->journal().begin(
-                    MacPlanningDomains::schedules.toString(), *beforePayload, *afterPayload, *contextPayload);
+                const Result<QString, LocalPlanningJournalError> id = bridge->journal().begin(
+                    LocalPlanningDomains::schedules.toString(), *beforePayload, *afterPayload, *contextPayload);
                 if (!id)
                     return Failure {id.error().description()};
                 return ScheduleStore::JournalCompletion([this, id = *id, edits = context->edits] {
@@ -81,7 +81,7 @@ public:
     }
 
     // The state of the three local sources; no links and no list order here.
-    MacPlanningBridge::Snapshot snapshot() { return {schedules->syncRecords().value(), {}, {}}; }
+    LocalPlanningBridge::Snapshot snapshot() { return {schedules->syncRecords().value(), {}, {}}; }
 
     PlanningStoreState planningState() { return waitForTask(bridge->store().load()).value(); }
 
@@ -91,8 +91,8 @@ public:
     DiagnosticsCenter diagnostics;
     std::optional<LocalObjectStore> local;
     std::optional<ScheduleStore> schedules;
-    std::optional<MacPlanningBridge> bridge;
-    MacPlanningScheduleContext::Histories histories;
+    std::optional<LocalPlanningBridge> bridge;
+    LocalPlanningScheduleContext::Histories histories;
     // Seams: the schedule store's save fails; the completion after a write does nothing (the
     // program stopped before it ran); writes of the journal file fail.
     bool failScheduleSaves = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "planning/bridge/MacPlanningImport.h"
+#include "planning/bridge/LocalPlanningImport.h"
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/PlanningRecordCoding.h"
 #include "store/eventkit/EventLinkIdentity.h"

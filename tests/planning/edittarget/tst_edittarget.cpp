@@ -3,8 +3,8 @@
 #include "core/DurableFile.h"
 #include "core/async/BlockingWait.h"
 #include "planning/store/TravelTimeStore.h"
-#include "store/eventkit/EventKitEditorRevision.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreEditorRevision.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
@@ -106,7 +106,7 @@ END:VTODO)")});
 struct Editor {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService service{diagnostics, tree.options()};
+    StoreGateway service{diagnostics, tree.options()};
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("defaults.json"))};
     TravelTimeStore travel{defaults};
@@ -226,8 +226,8 @@ void EditTargetTest::eventLoadsEveryField()
     QVERIFY(!target.sendInvitations);
     QCOMPARE(target.span, Span::ThisEvent);
     QVERIFY(target.revision);
-    QCOMPARE(target.revision, EventKitEditorRevision::eventRevision(*opened));
-    QCOMPARE(editor.service.checkRevision(target.revision).outcome, EventKitService::RevisionCheck::Outcome::Unchanged);
+    QCOMPARE(target.revision, StoreEditorRevision::eventRevision(*opened));
+    QCOMPARE(editor.service.checkRevision(target.revision).outcome, StoreGateway::RevisionCheck::Outcome::Unchanged);
 
     // Every copy is its own.
     QVERIFY(editor.open(PlannedItem::event(shown)).id != target.id);
@@ -330,7 +330,7 @@ void EditTargetTest::reminderLoadsAndMapsBack()
     QCOMPARE(target.dueDate, berlin(2025, 3, 5));
     QCOMPARE(target.alertMinutes, 30);
     QCOMPARE(target.loadedAlertMinutes, 30);
-    QCOMPARE(target.revision, EventKitEditorRevision::reminderRevision(*reminder));
+    QCOMPARE(target.revision, StoreEditorRevision::reminderRevision(*reminder));
     // A reminder's own location, URL, guests, travel time and repetition are never loaded.
     QVERIFY(target.location.isEmpty() && target.url.isEmpty() && target.invitees.isEmpty());
     QVERIFY(!target.travelMinutes && !target.slotMarker);

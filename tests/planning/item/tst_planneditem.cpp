@@ -1,5 +1,5 @@
 #include "localization/Localization.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "planning/item/PlannedItem.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "platform/eventstore/internal/ItemState.h"

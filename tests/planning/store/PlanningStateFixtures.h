@@ -28,7 +28,7 @@ inline PlanningObject object(const QString &reference, const QString &objectType
     return {1, reference, objectType, std::move(documentID), 1700000000000, {title}};
 }
 
-inline PlanningLocator eventKitLocator(int id, const QString &reference, const QString &calendarReference,
+inline PlanningLocator storeLocator(int id, const QString &reference, const QString &calendarReference,
                                        const QString &externalID, const QString &entityType = text("reminder"))
 {
     return {1,     uuid(id), reference, text("eventKit"), 1700000000000, {entityType, text("caldav"), externalID, calendarReference, {}},
@@ -108,7 +108,7 @@ struct GeneratedPlanning {
     QStringList reminders;
 };
 
-// `count` reminders in ten lists, each located by an EventKit locator. Most have a local
+// `count` reminders in ten lists, each located by an store locator. Most have a local
 // reminder; every seventh has none and is missing. Every tenth is aliased to the next, every
 // eleventh of the missing ones was restored as the reminder after it, every thirteenth pair
 // locates one local reminder (a duplicate). Time blocks: second version for most, first
@@ -131,7 +131,7 @@ inline GeneratedPlanning generatedPlanning(int count)
         const QString externalID = QStringLiteral("ext-%1").arg(item);
         generated.reminders.append(reference);
         put(state, object(reference, text("reminder"), QStringLiteral("Task %1").arg(i)), Types::object);
-        put(state, eventKitLocator(i + 1, reference, calendar, externalID), Types::locator);
+        put(state, storeLocator(i + 1, reference, calendar, externalID), Types::locator);
         if (i % 9 == 4) {
             put(state, slotV1({revisionV1(4 * i + 1)}, reference), Types::timeBlockV1);
         } else {

@@ -52,7 +52,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < awkwardTexts.size(); ++i) {
             const QString &text = awkwardTexts.at(i);
             compareEncoders(object(text, text, text, i % 2 ? std::optional(text) : std::nullopt));
-            PlanningLocator locator = eventKitLocator(int(i), text, text, text, text);
+            PlanningLocator locator = storeLocator(int(i), text, text, text, text);
             locator.locatorType = text;
             locator.payload.occurrence = text;
             locator.revoked = i % 2;

@@ -40,7 +40,7 @@ PlanningStoreState storedState()
     put(state, object(Y, u"reminder"_s), Types::object);
     put(state, object(u"reminder-Z"_s, u"reminder"_s), Types::object);
     put(state, edge(1, u"sameObject"_s, X, Y), Types::identityAlias);
-    put(state, eventKitLocator(2, X, u"calendar-C1"_s, u"A"_s), Types::locator);
+    put(state, storeLocator(2, X, u"calendar-C1"_s, u"A"_s), Types::locator);
     state.calendarBindings.insert(u"calendar-C1"_s, u"list-1"_s);
     state.bindings.insert(X, local(u"A"_s));
     return state;
@@ -66,7 +66,7 @@ private Q_SLOTS:
         const PlanningStoreEntry fine = entryOf(object(u"reminder-W"_s, u"reminder"_s), Types::object);
         const PlanningStoreError unsupported{PlanningError::UnsupportedRecord};
 
-        PlanningStoreEntry misnamed = entryOf(eventKitLocator(3, u"reminder-W"_s, u"calendar-C1"_s, u"W"_s), Types::locator);
+        PlanningStoreEntry misnamed = entryOf(storeLocator(3, u"reminder-W"_s, u"calendar-C1"_s, u"W"_s), Types::locator);
         misnamed.name = u"locator-"_s + uuid(4);
         QTest::newRow("record check refuses the last record") << batch(u"m"_s, {fine, misnamed}) << unsupported;
 
@@ -158,9 +158,9 @@ private Q_SLOTS:
 
     void changedPayloadGrowsTheGeneration()
     {
-        const QString name = eventKitLocator(2, X, u"calendar-C1"_s, u"A"_s).recordName();
+        const QString name = storeLocator(2, X, u"calendar-C1"_s, u"A"_s).recordName();
         QVERIFY(m_core->markSaved(name, 1, "fields"));
-        PlanningLocator revoked = eventKitLocator(2, X, u"calendar-C1"_s, u"A"_s);
+        PlanningLocator revoked = storeLocator(2, X, u"calendar-C1"_s, u"A"_s);
         revoked.revoked = true;
         QVERIFY(m_core->applyRecords(batch(u"m"_s, {entryOf(revoked, Types::locator)})));
         const PlanningStoreEntry entry = m_core->load()->records.value(name);
@@ -211,7 +211,7 @@ private Q_SLOTS:
         const PlanningImportBatch touchingX = batch(u"m"_s, {}, {{X, local(u"A"_s)}});
         const PlanningImportBatch blockOfX = batch(u"m"_s, {entryOf(slotV2({revisionV2(1)}, X), Types::timeBlockV2)});
         const PlanningImportBatch unrelated = batch(u"m"_s, {entryOf(object(u"reminder-W"_s, u"reminder"_s), Types::object)});
-        const QByteArray locatorOfY = canonical(eventKitLocator(9, Y, u"calendar-C1"_s, u"B"_s));
+        const QByteArray locatorOfY = canonical(storeLocator(9, Y, u"calendar-C1"_s, u"B"_s));
 
         QTest::newRow("time block of an alias, binding touched") << u"slot2-"_s + Y << any << touchingX << true;
         QTest::newRow("time block of an alias, record touched") << u"slot2-"_s + Y << any << blockOfX << true;

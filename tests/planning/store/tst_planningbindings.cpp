@@ -179,7 +179,7 @@ private Q_SLOTS:
     void confirmingAnExistingLocatorBindsItsCalendar()
     {
         PlanningStoreState state = *m_core->load();
-        put(state, eventKitLocator(5, R, u"calendar-K"_s, u"ext-A"_s, u"event"_s), Types::locator);
+        put(state, storeLocator(5, R, u"calendar-K"_s, u"ext-A"_s, u"event"_s), Types::locator);
         QVERIFY(m_core->save(state));
         QVERIFY(m_core->confirmCandidate(R, localEvent(u"A"_s, u"cal-9"_s)));
         state = *m_core->load();

@@ -132,7 +132,7 @@ private Q_SLOTS:
         state.calendarBindings.insert(u"calendar-C1"_s, u"list-1"_s);
         for (const QString &reference : {u"reminder-R1"_s, u"reminder-R2"_s, u"reminder-R3"_s}) {
             put(state, object(reference, u"reminder"_s), Types::object);
-            put(state, eventKitLocator(int(state.records.size()), reference, u"calendar-C1"_s, u"ext-1"_s), Types::locator);
+            put(state, storeLocator(int(state.records.size()), reference, u"calendar-C1"_s, u"ext-1"_s), Types::locator);
         }
         QVERIFY(core.save(state));
         const QList<PlanningCandidate> local{candidate(PreviewObjectKind::Task, u"local-1"_s, u"list-1"_s, u"ext-1"_s)};

@@ -79,7 +79,7 @@ ProjectionFixture projectionFixture()
     const auto reminder = [&](const QString &name, const QString &item, const QString &calendar = u"calendar-C1"_s) {
         const QString reference = u"reminder-"_s + name;
         put(state, object(reference, u"reminder"_s, u"Title "_s + name), Types::object);
-        put(state, eventKitLocator(++locator, reference, calendar, u"ext-"_s + item), Types::locator);
+        put(state, storeLocator(++locator, reference, calendar, u"ext-"_s + item), Types::locator);
     };
     reminder(u"R1"_s, u"R1"_s);
     reminder(u"R2"_s, u"R2"_s);
@@ -348,7 +348,7 @@ private Q_SLOTS:
              }},
             {"a locator revoked",
              [](ProjectionFixture &fixture) {
-                 PlanningLocator revoked = eventKitLocator(101, u"reminder-R1"_s, u"calendar-C1"_s, u"ext-R1"_s);
+                 PlanningLocator revoked = storeLocator(101, u"reminder-R1"_s, u"calendar-C1"_s, u"ext-R1"_s);
                  revoked.revoked = true;
                  put(fixture.state, revoked, Types::locator);
              }},
@@ -461,7 +461,7 @@ private Q_SLOTS:
     {
         using Change = std::function<void(PlanningStoreState &)>;
         const std::initializer_list<QStringView> types {Types::object, Types::locator};
-        const QString locator = eventKitLocator(101, u"reminder-R1"_s, u"calendar-C1"_s, u"ext-R1"_s).recordName();
+        const QString locator = storeLocator(101, u"reminder-R1"_s, u"calendar-C1"_s, u"ext-R1"_s).recordName();
         // Whether the records of the key's types are the same, and whether the time blocks are;
         // the names written, as a writer that tells what it changed names them.
         const QList<std::tuple<const char *, Change, bool, bool, QSet<QString>>> cases {
@@ -728,7 +728,7 @@ private Q_SLOTS:
                                 && c.occurrence == binding.occurrence;
                      }));
         for (int i = 0; i < 300; ++i) {
-            const PlanningLocator locator = eventKitLocator(1, u"r"_s, u"c"_s, u"ext-%1"_s.arg(i));
+            const PlanningLocator locator = storeLocator(1, u"r"_s, u"c"_s, u"ext-%1"_s.arg(i));
             const QString list = u"list-%1"_s.arg(i % 10);
             QCOMPARE(index.matchingLocator(PreviewObjectKind::Task, list, locator.payload),
                      scan(candidates, [&](const PlanningCandidate &c) {

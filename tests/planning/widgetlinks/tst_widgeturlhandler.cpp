@@ -5,7 +5,7 @@
 #include "planning/widgetlinks/WidgetURLHandler.h"
 #include "platform/defaults/UserDefaults.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
@@ -60,11 +60,11 @@ struct Links {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
     // Access is read by the handler itself.
-    EventKitService eventKit{diagnostics, tree.options()};
+    StoreGateway storeGateway{diagnostics, tree.options()};
     UserDefaults defaults{QDir(temporaryHome()).filePath(u"defaults-%1.json"_s.arg(++s_count))};
     AppSettings settings{defaults, diagnostics};
     RecordingTarget target;
-    WidgetURLHandler handler{eventKit, [this] { return settings.reminderDurationMinutes(); }, target,
+    WidgetURLHandler handler{storeGateway, [this] { return settings.reminderDurationMinutes(); }, target,
                              WidgetLink::urlScheme(), tree.clock()};
     // The store's identifiers of the items the links name.
     QHash<QString, QString> identifiers;
@@ -143,7 +143,7 @@ void WidgetURLHandlerTest::otherSchemesAreIgnored()
 
     Links links;
     QCOMPARE(links.open(url), QStringList());
-    QCOMPARE(links.eventKit.calendarAccess(), EventKitService::Access::NotDetermined);
+    QCOMPARE(links.storeGateway.calendarAccess(), StoreGateway::Access::NotDetermined);
 }
 
 void WidgetURLHandlerTest::calendarLinks_data()
@@ -179,8 +179,8 @@ void WidgetURLHandlerTest::calendarLinks()
     const QString url = query.isNull() ? u"talvor://calendar"_s : u"talvor://calendar?"_s + query;
     // The application comes forward only after the calendar has reloaded.
     QCOMPARE(links.open(url), (QStringList{u"calendar workspace"_s, dayCall(day), u"reloaded"_s, u"activate"_s}));
-    QCOMPARE(links.eventKit.calendarAccess(), EventKitService::Access::FullAccess);
-    QCOMPARE(links.eventKit.reminderAccess(), EventKitService::Access::FullAccess);
+    QCOMPARE(links.storeGateway.calendarAccess(), StoreGateway::Access::FullAccess);
+    QCOMPARE(links.storeGateway.reminderAccess(), StoreGateway::Access::FullAccess);
 }
 
 void WidgetURLHandlerTest::itemLinks_data()
@@ -257,7 +257,7 @@ void WidgetURLHandlerTest::newTaskOnlyOpensTheQuickTaskWindow()
 {
     Links links;
     QCOMPARE(links.open(WidgetLink::newTask(u"talvor"_s).toString()), QStringList{u"quick task"_s});
-    QCOMPARE(links.eventKit.calendarAccess(), EventKitService::Access::NotDetermined);
+    QCOMPARE(links.storeGateway.calendarAccess(), StoreGateway::Access::NotDetermined);
 }
 
 void WidgetURLHandlerTest::otherHostsSwitchToTheCalendarAndActivate_data()
@@ -275,7 +275,7 @@ void WidgetURLHandlerTest::otherHostsSwitchToTheCalendarAndActivate()
 
     Links links;
     QCOMPARE(links.open(url), (QStringList{u"calendar workspace"_s, u"activate"_s}));
-    QCOMPARE(links.eventKit.calendarAccess(), EventKitService::Access::FullAccess);
+    QCOMPARE(links.storeGateway.calendarAccess(), StoreGateway::Access::FullAccess);
 }
 
 TALVOR_TEST_MAIN(WidgetURLHandlerTest)

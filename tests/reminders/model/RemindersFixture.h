@@ -6,7 +6,7 @@
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 
@@ -24,7 +24,7 @@ namespace talvor::test {
 struct RemindersFixture {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService eventKit {diagnostics, tree.options()};
+    StoreGateway storeGateway {diagnostics, tree.options()};
     LocalObjectStore local =
         openLocalObjectStore(false, QDir(temporaryHome()).filePath(QStringLiteral("Slot-%1.sqlite").arg(++s_count)));
     // The schedule store's saves fail with this while it is set.
@@ -50,7 +50,7 @@ struct RemindersFixture {
     explicit RemindersFixture(ReminderDraftsModel::Options draftOptions = {std::chrono::milliseconds(1), 5})
         : m_draftOptions(draftOptions)
     {
-        eventKit.refreshAccess();
+        storeGateway.refreshAccess();
         QObject::connect(&toastCenter, &ToastCenter::currentChanged, [this] {
             if (toastCenter.current())
                 toasts.append(toastCenter.current()->message);
@@ -64,7 +64,7 @@ struct RemindersFixture {
         model.reset();
         draftStore = std::make_unique<ReminderDraftStore>(ReminderDraftFileOptions {draftPath});
         model = std::make_unique<RemindersViewModel>(
-            RemindersViewModel::Services {eventKit, schedules, *draftStore, diagnostics, &toastCenter},
+            RemindersViewModel::Services {storeGateway, schedules, *draftStore, diagnostics, &toastCenter},
             RemindersPreferences {[this] { return hidden; }, [this] { return defaultMinutes; }}, tree.clock(),
             CivilCalendar(QLocale(QStringLiteral("de_DE"))), m_draftOptions);
     }
@@ -114,8 +114,8 @@ struct RemindersFixture {
     ReminderPtr stored(const QString &uid)
     {
         tree.clock().advance(1);
-        eventKit.resetStore();
-        return waitForTask(eventKit.reminder(uid));
+        storeGateway.resetStore();
+        return waitForTask(storeGateway.reminder(uid));
     }
 
     std::optional<ExternalEditRevision> revisionOf(const QString &uid) { return model->rowData(open(uid)).revision; }

@@ -3,7 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/model/ReminderDraftFile.h"
-#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/StoreEditorRevision.h"
 #include "tests/reminders/model/RemindersFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -363,7 +363,7 @@ void ReminderDraftsModelTest::aDeletedReminderKeepsItsUndoCopyAndItsDraft()
     copy.restorableFields = RestorableFields::of(*reminder);
     copy.hasScheduleMetadata = false;
     QVERIFY(journal.record(copy));
-    QVERIFY(f.eventKit.removeReminder(f.stored(u"a"_s)).hasValue());
+    QVERIFY(f.storeGateway.removeReminder(f.stored(u"a"_s)).hasValue());
     f.reload();
     QVERIFY(!f.open(u"a"_s));
 

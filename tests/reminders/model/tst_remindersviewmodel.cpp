@@ -1,5 +1,5 @@
 #include "localization/Localization.h"
-#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/StoreEditorRevision.h"
 #include "tests/reminders/model/RemindersFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -106,7 +106,7 @@ void RemindersViewModelTest::reloadNeedsBothAccesses()
 
     f.putReminder(u"b"_s, u"Also due today"_s, berlinToday(10));
     (void)f.tree.access().setStatus(EntityType::Event, AuthorizationStatus::Denied);
-    f.eventKit.refreshAccess();
+    f.storeGateway.refreshAccess();
     f.reload();
     QCOMPARE(f.openTitles(), QStringList {u"Due today"_s});
     QCOMPARE(f.reminders().reloadTick(), 1);
@@ -182,7 +182,7 @@ void RemindersViewModelTest::rowsAreCachedUntilTheTickOrTheLanguageMoves()
     QCOMPARE(row.due, berlinToday(15));
     QCOMPARE(row.duration, std::optional<double>(1800));
     QCOMPARE(row.id, f.open(u"a"_s)->calendarItemIdentifier());
-    QCOMPARE(row.revision, EventKitEditorRevision::reminderRevision(*f.open(u"a"_s)));
+    QCOMPARE(row.revision, StoreEditorRevision::reminderRevision(*f.open(u"a"_s)));
     QCOMPARE(model.rowData(f.open(u"b"_s)).duration, std::nullopt);
 
     // The cache holds the row until the tick moves.
@@ -210,7 +210,7 @@ void RemindersViewModelTest::refreshReplacesOnlyAChangedRow()
 
     f.putReminder(u"a"_s, u"Call Anna at noon"_s);
     f.tree.clock().advance(1);
-    f.eventKit.resetStore();
+    f.storeGateway.resetStore();
     row = waitForTask(f.reminders().refreshReminder(before->calendarItemIdentifier()));
     QCOMPARE(row->title, u"Call Anna at noon"_s);
     QVERIFY(f.open(u"a"_s) != before);
@@ -227,7 +227,7 @@ void RemindersViewModelTest::listsFollowAccessAndHiding()
     const StoreCalendar shared = f.tree.addCalendar(u"Shared"_s, EntityType::Reminder);
     const StoreCalendar hiddenList = f.tree.addCalendar(u"Hidden"_s, EntityType::Reminder);
     f.tree.setReadOnly(shared);
-    f.eventKit.store().refreshSources();
+    f.storeGateway.store().refreshSources();
     f.hidden = {hiddenList.identifier};
 
     const auto titles = [](const QList<StoreCalendar> &lists) {
@@ -237,7 +237,7 @@ void RemindersViewModelTest::listsFollowAccessAndHiding()
         return result;
     };
     // In the store's order, without the hidden one; the read-only one cannot be written.
-    QStringList inStore = titles(f.eventKit.store().calendars(EntityType::Reminder));
+    QStringList inStore = titles(f.storeGateway.store().calendars(EntityType::Reminder));
     QCOMPARE(inStore.size(), 4);
     inStore.removeAll(u"Hidden"_s);
     QCOMPARE(titles(f.reminders().visibleLists()), inStore);
@@ -247,7 +247,7 @@ void RemindersViewModelTest::listsFollowAccessAndHiding()
     Q_UNUSED(work);
 
     (void)f.tree.access().setStatus(EntityType::Reminder, AuthorizationStatus::Denied);
-    f.eventKit.refreshAccess();
+    f.storeGateway.refreshAccess();
     QVERIFY(f.reminders().visibleLists().isEmpty());
     QVERIFY(f.reminders().writableLists().isEmpty());
 }
@@ -277,7 +277,7 @@ void RemindersViewModelTest::addReminder()
     const StoreCalendar shared = f.tree.addCalendar(u"Shared"_s, EntityType::Reminder);
     const StoreCalendar hiddenList = f.tree.addCalendar(u"Hidden"_s, EntityType::Reminder);
     f.tree.setReadOnly(shared);
-    f.eventKit.store().refreshSources();
+    f.storeGateway.store().refreshSources();
     f.hidden = {hiddenList.identifier};
     f.putReminder(u"a"_s, u"Older"_s, std::nullopt, std::nullopt, createdLine.arg(u"20250101T000000Z"_s));
     f.reload();
@@ -298,7 +298,7 @@ void RemindersViewModelTest::addReminder()
 
     QVERIFY(waitForTask(model.addReminder(u"Secret"_s, hiddenList.identifier, std::nullopt)));
     QVERIFY(!f.openTitles().contains(u"Secret"_s));
-    const QList<ReminderPtr> all = waitForTask(f.eventKit.allReminders());
+    const QList<ReminderPtr> all = waitForTask(f.storeGateway.allReminders());
     QVERIFY(std::any_of(all.cbegin(), all.cend(), [&](const ReminderPtr &reminder) {
         return reminder->title() == u"Secret"_s && reminder->calendar()->identifier == hiddenList.identifier;
     }));
@@ -356,8 +356,8 @@ void RemindersViewModelTest::addReminderWithAlertDueAndPlace()
     else
         QVERIFY2(toasts.size() == 1 && toasts.first().startsWith(toast), qPrintable(toasts.join(u'|')));
     f.tree.clock().advance(1);
-    f.eventKit.resetStore();
-    const QList<ReminderPtr> all = waitForTask(f.eventKit.allReminders());
+    f.storeGateway.resetStore();
+    const QList<ReminderPtr> all = waitForTask(f.storeGateway.allReminders());
     QCOMPARE(all.size(), created ? 1 : 0);
     QCOMPARE(f.openTitles(), created ? QStringList {u"Pay rent"_s} : QStringList {});
     if (!created)
@@ -381,7 +381,7 @@ void RemindersViewModelTest::moveBetweenLists()
     const StoreCalendar work = f.tree.addCalendar(u"Work"_s, EntityType::Reminder);
     const StoreCalendar shared = f.tree.addCalendar(u"Shared"_s, EntityType::Reminder);
     f.tree.setReadOnly(shared);
-    f.eventKit.store().refreshSources();
+    f.storeGateway.store().refreshSources();
     f.putReminder(u"a"_s, u"Call Anna"_s);
     f.reload();
     RemindersViewModel &model = f.reminders();
@@ -565,7 +565,7 @@ void RemindersViewModelTest::saveWritesTheEditAndPlacesTheReminder()
     QCOMPARE(stored->notes(), std::optional<QString>(u"about the lease"_s));
     QCOMPARE(stored->dueDateComponents() ? stored->dueDateComponents()->date() : std::nullopt, due);
     // The answer carries the revision the store now has.
-    QCOMPARE(result.revision, EventKitEditorRevision::reminderRevision(*stored));
+    QCOMPARE(result.revision, StoreEditorRevision::reminderRevision(*stored));
     const std::shared_ptr<ReminderSchedule> schedule = f.schedules.schedule(u"a"_s);
     QCOMPARE(schedule->isOnCalendar(), onCalendar);
     QCOMPARE(schedule->duration(), duration);
@@ -690,7 +690,7 @@ void RemindersViewModelTest::saveWhoseMetadataFailsIsStillSaved()
     QCOMPARE(result.outcome, Outcome::SavedWithoutMetadata);
     const ReminderPtr stored = f.stored(u"a"_s);
     QCOMPARE(stored->title(), u"Call Anna back"_s);
-    QCOMPARE(result.revision, EventKitEditorRevision::reminderRevision(*stored));
+    QCOMPARE(result.revision, StoreEditorRevision::reminderRevision(*stored));
     QVERIFY(!f.schedules.schedule(u"a"_s));
     const QStringList toasts = f.takeToasts();
     QCOMPARE(toasts.size(), 1);

@@ -1,7 +1,7 @@
 #include "core/DateFormat.h"
 #include "core/async/BlockingWait.h"
 #include "shell/menubar/MenuBarModel.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
@@ -40,7 +40,7 @@ struct Gate {
 struct Panel {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService service{diagnostics, tree.options()};
+    StoreGateway service{diagnostics, tree.options()};
     // What the day loader answers, per day key; each load waits at `loadGate` when closed.
     QHash<QString, QList<PlannedItem>> byDay;
     QStringList loadedDays;

@@ -7,7 +7,7 @@
 #include "shell/view/MenuBarView.h"
 #include "shell/view/ToastLayer.h"
 #include "shell/view/WelcomeView.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/shell/view/ViewsFixture.h"
 #include "tests/store/eventkit/GatewayFixture.h"
@@ -28,7 +28,7 @@ namespace {
 struct TrayDay {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService service{diagnostics, tree.options()};
+    StoreGateway service{diagnostics, tree.options()};
     QList<PlannedItem> items;
     std::unique_ptr<MenuBarModel> model;
 

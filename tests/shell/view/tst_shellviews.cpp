@@ -13,7 +13,7 @@
 #include "shell/view/PalettesLayer.h"
 #include "shell/view/PromptPresenter.h"
 #include "shell/view/ToastLayer.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/shell/view/ViewsFixture.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/TestMain.h"
@@ -474,7 +474,7 @@ private Q_SLOTS:
 
         GatewayFixture tree;
         RecordingDiagnostics diagnostics;
-        EventKitService service(diagnostics, tree.options());
+        StoreGateway service(diagnostics, tree.options());
         MenuBarModel model({service, [](Date) -> QCoro::Task<QList<PlannedItem>> { co_return {}; },
                             [](ReminderPtr) -> QCoro::Task<bool> { co_return true; },
                             []() -> QCoro::Task<> { co_return; }},
@@ -512,7 +512,7 @@ private Q_SLOTS:
     {
         GatewayFixture tree;
         RecordingDiagnostics diagnostics;
-        EventKitService service(diagnostics, tree.options());
+        StoreGateway service(diagnostics, tree.options());
         MenuBarModel model({service, [](Date) -> QCoro::Task<QList<PlannedItem>> { co_return {}; },
                             [](ReminderPtr) -> QCoro::Task<bool> { co_return true; },
                             []() -> QCoro::Task<> { co_return; }},
@@ -544,7 +544,7 @@ private Q_SLOTS:
     {
         GatewayFixture tree;
         RecordingDiagnostics diagnostics;
-        EventKitService service(diagnostics, tree.options());
+        StoreGateway service(diagnostics, tree.options());
         QList<PlannedItem> items;
         MenuBarModel model({service,
                             [&](Date) -> QCoro::Task<QList<PlannedItem>> {

@@ -104,8 +104,8 @@ struct PanelFixture {
 
     void signIn(InviteProvider provider, const QString &email)
     {
-        if (provider == InviteProvider::ICloud)
-            account.setIcloudEmail(email);
+        if (provider == InviteProvider::CalDAV)
+            account.setCalDAVEmail(email);
         else
             account.setExchangeEmail(email);
         account.setStatus(provider, InviteAccountStatus::verified());

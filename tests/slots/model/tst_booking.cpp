@@ -3,7 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/secrets/SecretStore.h"
 #include "slots/model/ProposalBooking.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -50,7 +50,7 @@ class BookingTest : public QObject {
     std::unique_ptr<test::RadicaleServer> m_radicale;
     test::GatewayFixture m_tree;
     test::RecordingDiagnostics m_diagnostics;
-    std::unique_ptr<EventKitService> m_eventKit;
+    std::unique_ptr<StoreGateway> m_storeGateway;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<InviteAccount> m_account;
@@ -83,10 +83,10 @@ class BookingTest : public QObject {
     }
     void signIn()
     {
-        m_account->setIcloudEmail(user);
-        m_account->setIcloudServer(m_radicale->baseUrl());
-        m_account->setSourceIdentifier(InviteProvider::ICloud, m_work.source.identifier);
-        m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        m_account->setCalDAVEmail(user);
+        m_account->setCalDAVServer(m_radicale->baseUrl());
+        m_account->setSourceIdentifier(InviteProvider::CalDAV, m_work.source.identifier);
+        m_account->setStatus(InviteProvider::CalDAV, InviteAccountStatus::verified());
     }
 
 private Q_SLOTS:
@@ -102,17 +102,17 @@ private Q_SLOTS:
         QVERIFY(m_radicale->makeCalendar(user, u"work"_s, u"Work"_s));
         m_work = m_tree.addCalendar(u"Work"_s);
         m_calendar = BookingCalendar{m_work.identifier, m_work.source.identifier};
-        m_eventKit = std::make_unique<EventKitService>(m_diagnostics, m_tree.options());
-        m_eventKit->refreshAccess();
+        m_storeGateway = std::make_unique<StoreGateway>(m_diagnostics, m_tree.options());
+        m_storeGateway->refreshAccess();
         m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(u"defaults.json"_s));
         m_secrets = std::make_unique<SecretStore>(InviteAccount::secretService);
         m_account = std::make_unique<InviteAccount>(*m_defaults, *m_secrets);
         m_outbox = std::make_unique<InviteOutboxStore>(m_folder.filePath(u"invite-outbox.json"_s));
         m_sender = std::make_unique<InviteSender>(*m_outbox, m_clock, network());
-        m_dispatch = std::make_unique<InvitationDispatch>(*m_eventKit, *m_account, *m_sender, network());
+        m_dispatch = std::make_unique<InvitationDispatch>(*m_storeGateway, *m_account, *m_sender, network());
         const InviteCredential credential{2, user, m_radicale->baseUrl(), m_work.source.identifier, password,
                                           Date(799000000)};
-        QVERIFY(waitForTask(m_account->saveCredential(InviteProvider::ICloud, credential)));
+        QVERIFY(waitForTask(m_account->saveCredential(InviteProvider::CalDAV, credential)));
     }
 
     void refusals()
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(book(offerFrom(u"exchange"_s)).kind, InviteOutcome::Kind::Failed);
         QVERIFY(book(offerFrom(u"exchange"_s)).message.startsWith(u"Exchange booking is temporarily disabled"_s));
         // Not signed in.
-        m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::idle());
+        m_account->setStatus(InviteProvider::CalDAV, InviteAccountStatus::idle());
         QCOMPARE(book(offerFrom(u"icloud"_s)).kind, InviteOutcome::Kind::NeedsAccount);
         signIn();
         // A default calendar of another account, or none.
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(book(offerFrom(u"icloud"_s)).message.startsWith(u"The booking calendar isn't linked"_s));
         // A calendar the server does not have.
         const StoreCalendar home = m_tree.addCalendar(u"Home"_s);
-        m_eventKit->refreshAccess();
+        m_storeGateway->refreshAccess();
         m_calendar = BookingCalendar{home.identifier, home.source.identifier};
         QCOMPARE(book(offerFrom(u"icloud"_s)).identity(), u"failedNo exact CalDAV calendar was selected for the invitation"_s);
         QCOMPARE(m_reloads, 0);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         // The meeting stays in the user's own calendar too, once.
         const QList<InviteOutboxRecord> records = waitForTask(m_outbox->records()).value();
         QCOMPARE(records.size(), 1);
-        const QList<CalendarItemPtr> local = m_eventKit->store().calendarItems(records.first().payload.uid);
+        const QList<CalendarItemPtr> local = m_storeGateway->store().calendarItems(records.first().payload.uid);
         QCOMPARE(local.size(), 1);
         QCOMPARE(local.first()->calendar()->identifier, m_work.identifier);
         // The booking is no edit of the editor and tells the diagnostics nothing.

@@ -127,7 +127,7 @@ void ComposeTest::proposalListsTickedSlotsInTimeOrder()
 void ComposeTest::mailSendStoresThenOpens()
 {
     PanelFixture fixture;
-    fixture.signIn(InviteProvider::ICloud, u"me@example.test"_s);
+    fixture.signIn(InviteProvider::CalDAV, u"me@example.test"_s);
     ComposeModel compose(fixture.services(), {});
     fill(compose, fixture);
     QVERIFY(compose.canSendMail());
@@ -143,7 +143,7 @@ void ComposeTest::mailSendStoresThenOpens()
 void ComposeTest::mailRefusesAnInvalidGuestAddress()
 {
     PanelFixture fixture;
-    fixture.signIn(InviteProvider::ICloud, u"me@example.test"_s);
+    fixture.signIn(InviteProvider::CalDAV, u"me@example.test"_s);
     ComposeModel compose(fixture.services(), {});
     fill(compose, fixture);
     compose.setGuestEmail(u"ana@example..test"_s);
@@ -158,7 +158,7 @@ void ComposeTest::blockedStoreOpensNothing()
 {
     PanelFixture fixture;
     fixture.store = fixture.openStore(true);
-    fixture.signIn(InviteProvider::ICloud, u"me@example.test"_s);
+    fixture.signIn(InviteProvider::CalDAV, u"me@example.test"_s);
     ComposeModel compose(fixture.services(), {});
     fill(compose, fixture);
     compose.sendByMail();
@@ -172,7 +172,7 @@ void ComposeTest::linkNobodyOpensSaysSo()
 {
     PanelFixture fixture;
     fixture.handOff.opens = false;
-    fixture.signIn(InviteProvider::ICloud, u"me@example.test"_s);
+    fixture.signIn(InviteProvider::CalDAV, u"me@example.test"_s);
     ComposeModel compose(fixture.services(), {});
     fill(compose, fixture);
     compose.sendByMail();
@@ -207,7 +207,7 @@ void ComposeTest::theDesktopsOwnHandOffSaysWhatOpened()
     for (const QString &scheme : {u"mailto"_s, u"sms"_s})
         QDesktopServices::setUrlHandler(scheme, &opener, "record");
     PanelFixture fixture;
-    fixture.signIn(InviteProvider::ICloud, u"me@example.test"_s);
+    fixture.signIn(InviteProvider::CalDAV, u"me@example.test"_s);
     DesktopHandOff handOff;
     ComposeModel compose(fixture.services(handOff), {});
     fill(compose, fixture);
@@ -305,7 +305,7 @@ void ComposeTest::providerMovesToTheSignedInAccount()
         QCOMPARE(compose.replyAddress(), u"me@corp.test"_s);
         QVERIFY(!compose.offersProviderChoice());
     }
-    fixture.signIn(InviteProvider::ICloud, u"me@example.test"_s);
+    fixture.signIn(InviteProvider::CalDAV, u"me@example.test"_s);
     ComposeModel compose(fixture.services(), {});
     compose.setProviderRaw(u"exchange"_s);
     compose.handleAppear();

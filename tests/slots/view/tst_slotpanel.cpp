@@ -67,7 +67,7 @@ private Q_SLOTS:
     void composeTabSendsAndCounts()
     {
         PanelFixture fixture;
-        fixture.signIn(InviteProvider::ICloud, u"me@example.test"_s);
+        fixture.signIn(InviteProvider::CalDAV, u"me@example.test"_s);
         fixture.free = {berlin(6, 2, 11), berlin(6, 3, 14)};
         Shown shown(fixture);
         auto *pending = shown.find<PillButton>(u"slots.panel.pending"_s);
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QFETCH(Scheme, scheme);
         applyScheme(scheme);
         PanelFixture fixture;
-        fixture.signIn(InviteProvider::ICloud, u"me@example.test"_s);
+        fixture.signIn(InviteProvider::CalDAV, u"me@example.test"_s);
         fixture.free = {berlin(6, 2, 11), berlin(6, 3, 14), berlin(6, 4, 9, 30)};
         {
             Shown shown(fixture);

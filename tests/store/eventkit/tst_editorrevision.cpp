@@ -1,5 +1,5 @@
 #include "store/eventkit/ContactRevision.h"
-#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/StoreEditorRevision.h"
 #include "store/eventkit/EventRevisionCache.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/TestMain.h"
@@ -61,7 +61,7 @@ std::optional<ExternalEditRevision> revisionOfTheFile(GatewayFixture &tree)
 {
     tree.store().reset();
     const EventPtr event = onlyEvent(tree);
-    return event ? EventKitEditorRevision::eventRevision(*event) : std::nullopt;
+    return event ? StoreEditorRevision::eventRevision(*event) : std::nullopt;
 }
 
 } // namespace
@@ -145,7 +145,7 @@ void EditorRevisionTest::occurrenceDateOnlyForSeries()
     tree.put(tree.calendar(), QStringLiteral("weekly.ics"), GatewayFixture::weeklySeries(QStringLiteral("weekly@example.com")));
     tree.put(tree.calendar(), QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     for (const EventPtr &event : tree.store().events(berlin(2025, 3, 3), berlin(2025, 3, 27))) {
-        const std::optional<ExternalEditRevision> revision = EventKitEditorRevision::eventRevision(*event);
+        const std::optional<ExternalEditRevision> revision = StoreEditorRevision::eventRevision(*event);
         QVERIFY(revision);
         if (event->externalIdentifier() == QStringLiteral("single@example.com")) {
             QVERIFY(!revision->occurrenceDate);
@@ -168,20 +168,20 @@ void EditorRevisionTest::reminderRevisionFollowsItsList()
     reminder->setDueDateComponents(DateComponents::dateOnly(2025, 3, 5));
     QVERIFY(tree.store().saveReminder(reminder));
 
-    const std::optional<ExternalEditRevision> before = EventKitEditorRevision::reminderRevision(*reminder);
+    const std::optional<ExternalEditRevision> before = StoreEditorRevision::reminderRevision(*reminder);
     QVERIFY(before);
     QCOMPARE(before->kind, ExternalEditRevision::Kind::Reminder);
     QCOMPARE(before->identifier, reminder->calendarItemIdentifier());
     QVERIFY(!before->calendarIdentifier && !before->occurrenceDate && !before->startDate);
 
     reminder->setCalendar(other);
-    const std::optional<ExternalEditRevision> moved = EventKitEditorRevision::reminderRevision(*reminder);
+    const std::optional<ExternalEditRevision> moved = StoreEditorRevision::reminderRevision(*reminder);
     QVERIFY(moved->digest != before->digest);
     QVERIFY(!moved->calendarIdentifier);
 
     reminder->setCalendar(tree.calendar(EntityType::Reminder));
     reminder->setCompleted(true);
-    QVERIFY(EventKitEditorRevision::reminderRevision(*reminder)->digest != before->digest);
+    QVERIFY(StoreEditorRevision::reminderRevision(*reminder)->digest != before->digest);
 }
 
 void EditorRevisionTest::numbersThatCannotBeWrittenGiveNoRevision()
@@ -189,12 +189,12 @@ void EditorRevisionTest::numbersThatCannotBeWrittenGiveNoRevision()
     GatewayFixture tree;
     tree.put(tree.calendar(), QStringLiteral("dentist.ics"), timedEvent(QStringLiteral("dentist@example.com")));
     const EventPtr event = onlyEvent(tree);
-    QVERIFY(EventKitEditorRevision::eventRevision(*event));
+    QVERIFY(StoreEditorRevision::eventRevision(*event));
     event->setStructuredLocation(StructuredLocation{QStringLiteral("Clinic"),
                                                     GeoLocation{std::numeric_limits<double>::quiet_NaN(), 13.4, 0, 5}, 50});
-    QVERIFY(!EventKitEditorRevision::eventRevision(*event));
+    QVERIFY(!StoreEditorRevision::eventRevision(*event));
     event->setStartDate(std::nullopt);
-    QVERIFY(!EventKitEditorRevision::eventRevision(*event));
+    QVERIFY(!StoreEditorRevision::eventRevision(*event));
 }
 
 void EditorRevisionTest::contactDigestCoversTheEditedFields()
@@ -235,26 +235,26 @@ void EditorRevisionTest::cacheIsKeyedByObject()
     const qsizetype before = cache.size();
 
     EventPtr shown = onlyEvent(tree);
-    const std::optional<ExternalEditRevision> fresh = EventKitEditorRevision::rememberedRevision(shown);
-    QCOMPARE(fresh, EventKitEditorRevision::eventRevision(*shown));
+    const std::optional<ExternalEditRevision> fresh = StoreEditorRevision::rememberedRevision(shown);
+    QCOMPARE(fresh, StoreEditorRevision::eventRevision(*shown));
     QCOMPARE(cache.size(), before);
 
-    EventKitEditorRevision::rememberRevision(shown);
+    StoreEditorRevision::rememberRevision(shown);
     QCOMPARE(cache.size(), before + 1);
     // The object changes in memory; the revision of the moment it was shown stays.
     shown->setTitle(QStringLiteral("Dentist (moved)"));
-    QCOMPARE(EventKitEditorRevision::rememberedRevision(shown), fresh);
+    QCOMPARE(StoreEditorRevision::rememberedRevision(shown), fresh);
     // A second fetch gives a new object with an entry of its own.
     EventPtr refetched = onlyEvent(tree);
-    QVERIFY(EventKitEditorRevision::rememberedRevision(refetched) == fresh);
+    QVERIFY(StoreEditorRevision::rememberedRevision(refetched) == fresh);
     refetched->setNotes(QStringLiteral("bring the card"));
-    QVERIFY(EventKitEditorRevision::rememberedRevision(refetched) != fresh);
+    QVERIFY(StoreEditorRevision::rememberedRevision(refetched) != fresh);
     QCOMPARE(cache.size(), before + 1);
 
     // A revision that cannot be formed stores nothing and keeps the earlier entry.
     shown->setStartDate(std::nullopt);
-    EventKitEditorRevision::rememberRevision(shown);
-    QCOMPARE(EventKitEditorRevision::rememberedRevision(shown), fresh);
+    StoreEditorRevision::rememberRevision(shown);
+    QCOMPARE(StoreEditorRevision::rememberedRevision(shown), fresh);
 
     shown.reset();
     QCOMPARE(cache.size(), before);
@@ -269,12 +269,12 @@ void EditorRevisionTest::findsTheEventAgain()
     // A single event is found by its identifier, wherever it moved in time.
     tree.put(tree.calendar(), QStringLiteral("dentist.ics"),
              QByteArray(timedEvent(QStringLiteral("dentist@example.com")).replace("20250305T", "20250312T")));
-    const EventPtr moved = EventKitEditorRevision::findEvent(*revision, tree.store());
+    const EventPtr moved = StoreEditorRevision::findEvent(*revision, tree.store());
     QVERIFY(moved);
     QCOMPARE(moved->startDate(), berlin(2025, 3, 12, 9));
 
     tree.remove(tree.calendar(), QStringLiteral("dentist.ics"));
-    QVERIFY(!EventKitEditorRevision::findEvent(*revision, tree.store()));
+    QVERIFY(!StoreEditorRevision::findEvent(*revision, tree.store()));
 }
 
 void EditorRevisionTest::findsAnOccurrenceOnlyNearItsStart()
@@ -290,54 +290,54 @@ void EditorRevisionTest::findsAnOccurrenceOnlyNearItsStart()
         }
         return nullptr;
     };
-    const std::optional<ExternalEditRevision> detached = EventKitEditorRevision::eventRevision(*occurrence(berlin(2025, 3, 25)));
-    const std::optional<ExternalEditRevision> plain = EventKitEditorRevision::eventRevision(*occurrence(berlin(2025, 3, 10)));
+    const std::optional<ExternalEditRevision> detached = StoreEditorRevision::eventRevision(*occurrence(berlin(2025, 3, 25)));
+    const std::optional<ExternalEditRevision> plain = StoreEditorRevision::eventRevision(*occurrence(berlin(2025, 3, 10)));
     QVERIFY(detached && plain);
-    QVERIFY(EventKitEditorRevision::findEvent(*detached, tree.store())->isDetached());
-    QCOMPARE(EventKitEditorRevision::findEvent(*plain, tree.store())->occurrenceDate(), berlin(2025, 3, 10, 10));
+    QVERIFY(StoreEditorRevision::findEvent(*detached, tree.store())->isDetached());
+    QCOMPARE(StoreEditorRevision::findEvent(*plain, tree.store())->occurrenceDate(), berlin(2025, 3, 10, 10));
 
     // The detached occurrence moves within the day around its remembered start: still found.
     tree.put(calendar, QStringLiteral("weekly.ics"), QByteArray(series).replace("20250325T140000", "20250325T180000"));
     tree.store().reset();
-    QCOMPARE(EventKitEditorRevision::findEvent(*detached, tree.store())->startDate(), berlin(2025, 3, 25, 18));
+    QCOMPARE(StoreEditorRevision::findEvent(*detached, tree.store())->startDate(), berlin(2025, 3, 25, 18));
     // Moved two days away from it: no longer found.
     tree.put(calendar, QStringLiteral("weekly.ics"), QByteArray(series).replace("20250325T140000", "20250327T140000")
                                                         .replace("20250325T150000", "20250327T150000"));
     tree.store().reset();
-    QVERIFY(!EventKitEditorRevision::findEvent(*detached, tree.store()));
+    QVERIFY(!StoreEditorRevision::findEvent(*detached, tree.store()));
 
     // Without its calendar nothing is found.
     QVERIFY(tree.store().removeCalendar(calendar));
-    QVERIFY(!EventKitEditorRevision::findEvent(*plain, tree.store()));
+    QVERIFY(!StoreEditorRevision::findEvent(*plain, tree.store()));
 }
 
 void EditorRevisionTest::aRevisionNotYetAskedForIsThatOfTheFetch()
 {
     GatewayFixture tree;
     tree.put(tree.calendar(), QStringLiteral("dentist.ics"), timedEvent(QStringLiteral("dentist@example.com")));
-    const std::optional<ExternalEditRevision> fetched = EventKitEditorRevision::eventRevision(*onlyEvent(tree));
+    const std::optional<ExternalEditRevision> fetched = StoreEditorRevision::eventRevision(*onlyEvent(tree));
     QVERIFY(fetched);
 
     // Remembered at the fetch but never asked for, then changed in memory.
     EventPtr shown = onlyEvent(tree);
-    EventKitEditorRevision::rememberRevision(shown);
+    StoreEditorRevision::rememberRevision(shown);
     shown->setTitle(QStringLiteral("Dentist (moved)"));
-    QCOMPARE(EventKitEditorRevision::rememberedRevision(shown), fetched);
+    QCOMPARE(StoreEditorRevision::rememberedRevision(shown), fetched);
 
     // Remembered again in a state that gives no revision: the one of the fetch stands, though
     // it was never worked out before.
     EventPtr again = onlyEvent(tree);
-    EventKitEditorRevision::rememberRevision(again);
+    StoreEditorRevision::rememberRevision(again);
     again->setTitle(QStringLiteral("Dentist (moved)"));
     again->setStartDate(std::nullopt);
-    EventKitEditorRevision::rememberRevision(again);
-    QCOMPARE(EventKitEditorRevision::rememberedRevision(again), fetched);
+    StoreEditorRevision::rememberRevision(again);
+    QCOMPARE(StoreEditorRevision::rememberedRevision(again), fetched);
 
     // Remembered again once changed: the change shows.
     again->setStartDate(fetched->startDate);
-    EventKitEditorRevision::rememberRevision(again);
-    QVERIFY(EventKitEditorRevision::rememberedRevision(again) != fetched);
-    QCOMPARE(EventKitEditorRevision::rememberedRevision(again), EventKitEditorRevision::eventRevision(*again));
+    StoreEditorRevision::rememberRevision(again);
+    QVERIFY(StoreEditorRevision::rememberedRevision(again) != fetched);
+    QCOMPARE(StoreEditorRevision::rememberedRevision(again), StoreEditorRevision::eventRevision(*again));
 }
 
 TALVOR_TEST_MAIN(EditorRevisionTest)

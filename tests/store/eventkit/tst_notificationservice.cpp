@@ -1,7 +1,7 @@
 #include "core/async/BlockingWait.h"
 #include "localization/Localization.h"
 #include "platform/notifications/UserNotificationCenter.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/NotificationService.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -32,7 +32,7 @@ struct Mirror {
     bool answer;
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService eventKit{diagnostics, tree.options()};
+    StoreGateway storeGateway{diagnostics, tree.options()};
     PrivateSessionBus bus;
     RecordingNotificationServer server{bus.connect(u"server"_s), {u"body"_s}};
     QTemporaryDir folder;
@@ -41,7 +41,7 @@ struct Mirror {
 
     explicit Mirror(bool allowNotifications = true) : answer(allowNotifications)
     {
-        eventKit.refreshAccess();
+        storeGateway.refreshAccess();
         waitForTask(center.requestAuthorization(NotificationAuthorizationOption::Alert));
         notifications.refreshAuthorization();
     }
@@ -59,7 +59,7 @@ struct Mirror {
 
     Date now() { return tree.clock().now(); }
 
-    void sync() { waitForTask(notifications.syncAlarms(eventKit)); }
+    void sync() { waitForTask(notifications.syncAlarms(storeGateway)); }
 
     // Each pending request's identifier with the seconds until it fires.
     Delays pending() const
@@ -98,7 +98,7 @@ struct Mirror {
     void put(EntityType type, const QString &fileName, const QString &component)
     {
         tree.put(tree.calendar(type), fileName, GatewayFixture::calendarFile({component}));
-        eventKit.store().reset();
+        storeGateway.store().reset();
     }
 };
 
@@ -302,7 +302,7 @@ void NotificationServiceTest::withoutAuthorizationNothingChanges()
     // Permission withdrawn: the series is gone, yet the pending requests stay as they were.
     mirror.notifications.setAuthorized(false);
     mirror.tree.remove(mirror.tree.calendar(), u"standup.ics"_s);
-    mirror.eventKit.store().reset();
+    mirror.storeGateway.store().reset();
     mirror.sync();
     QCOMPARE(mirror.pending(), before);
 }
@@ -324,10 +324,10 @@ void NotificationServiceTest::overlappingRunsEndWithTheLatestState()
 {
     Mirror mirror;
     mirror.put(EntityType::Event, u"standup.ics"_s, dailyStandup());
-    QCoro::Task<> first = mirror.notifications.syncAlarms(mirror.eventKit);
+    QCoro::Task<> first = mirror.notifications.syncAlarms(mirror.storeGateway);
     // The first run has read the events and waits for the reminders; the series ends now.
     mirror.put(EntityType::Event, u"standup.ics"_s, dailyStandup(u"20250303T090000Z"_s));
-    QCoro::Task<> second = mirror.notifications.syncAlarms(mirror.eventKit);
+    QCoro::Task<> second = mirror.notifications.syncAlarms(mirror.storeGateway);
     waitForTask(std::move(second));
     waitForTask(std::move(first));
 
@@ -402,11 +402,11 @@ void NotificationServiceTest::aClickedAlarmNamesItsItem()
     QCOMPARE(activated.first().at(1).toBool(), isReminder);
     const QString external = isReminder ? u"task@example.com"_s : u"standup@example.com"_s;
     if (isReminder) {
-        const CalendarItemPtr item = mirror.eventKit.store().calendarItem(identifier);
+        const CalendarItemPtr item = mirror.storeGateway.store().calendarItem(identifier);
         QVERIFY(item);
         QCOMPARE(item->externalIdentifier(), external);
     } else {
-        const EventPtr event = mirror.eventKit.store().event(identifier);
+        const EventPtr event = mirror.storeGateway.store().event(identifier);
         QVERIFY(event);
         QCOMPARE(event->externalIdentifier(), external);
     }

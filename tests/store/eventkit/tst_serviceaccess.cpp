@@ -1,6 +1,6 @@
 #include "core/async/BlockingWait.h"
-#include "store/eventkit/EventKitEditorRevision.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreEditorRevision.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
@@ -16,7 +16,7 @@ using namespace talvor::test;
 
 namespace {
 
-using Access = EventKitService::Access;
+using Access = StoreGateway::Access;
 
 // The user's answer in the consent dialog, per kind of item.
 class AnswerPerType final : public AccessAuthorizer {
@@ -55,8 +55,8 @@ void ServiceAccessTest::readsWaitForTheAccessRead()
     GatewayFixture tree;
     tree.put(tree.calendar(), QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     RecordingDiagnostics diagnostics;
-    EventKitService service(diagnostics, tree.options());
-    QSignalSpy calendarChanges(&service, &EventKitService::calendarAccessChanged);
+    StoreGateway service(diagnostics, tree.options());
+    QSignalSpy calendarChanges(&service, &StoreGateway::calendarAccessChanged);
 
     QVERIFY(service.events(berlin(2025, 3, 1), berlin(2025, 3, 31)).isEmpty());
     QVERIFY(waitForTask(service.allReminders()).isEmpty());
@@ -96,7 +96,7 @@ void ServiceAccessTest::requestAsksForEventsThenReminders()
     tree.grant(AuthorizationStatus::NotDetermined);
     tree.access().setAuthorizer(std::make_shared<AnswerPerType>(events, reminders));
     RecordingDiagnostics diagnostics;
-    EventKitService service(diagnostics, tree.options());
+    StoreGateway service(diagnostics, tree.options());
     waitForTask(service.requestAccess());
     QCOMPARE(service.calendarAccess(), calendarAccess);
     QCOMPARE(service.reminderAccess(), reminderAccess);
@@ -121,7 +121,7 @@ void ServiceAccessTest::accessFromStatus()
     GatewayFixture tree;
     tree.grant(status);
     RecordingDiagnostics diagnostics;
-    EventKitService service(diagnostics, tree.options());
+    StoreGateway service(diagnostics, tree.options());
     service.refreshAccess();
     QCOMPARE(service.calendarAccess(), access);
     QCOMPARE(service.reminderAccess(), access);
@@ -131,7 +131,7 @@ void ServiceAccessTest::resetIsThrottled()
 {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService service(diagnostics, tree.options());
+    StoreGateway service(diagnostics, tree.options());
     service.resetStore();
     const Date first = service.lastReset();
     QCOMPARE(first, tree.clock().now());
@@ -151,7 +151,7 @@ void ServiceAccessTest::verifiedRemindersTellAFailedReadFromAnEmptyOne()
 {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService service(diagnostics, tree.options());
+    StoreGateway service(diagnostics, tree.options());
 
     const auto empty = waitForTask(service.verifiedReminders());
     QVERIFY(empty);
@@ -166,7 +166,7 @@ void ServiceAccessTest::verifiedRemindersTellAFailedReadFromAnEmptyOne()
     pool->setMaxThreadCount(1);
     QSemaphore busy;
     pool->start([&busy] { busy.acquire(); });
-    QCoro::Task<Result<QList<ReminderPtr>, EventKitError>> fetching = service.verifiedReminders();
+    QCoro::Task<Result<QList<ReminderPtr>, StoreGatewayError>> fetching = service.verifiedReminders();
     QVERIFY(tree.access().setStatus(EntityType::Reminder, AuthorizationStatus::Denied));
     busy.release();
     const auto withdrawn = waitForTask(std::move(fetching));
@@ -186,11 +186,11 @@ void ServiceAccessTest::readsWithoutFullAccessGiveNothing()
     const StoreCalendar calendar = tree.calendar();
     tree.put(calendar, QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     RecordingDiagnostics diagnostics;
-    EventKitService service(diagnostics, tree.options());
+    StoreGateway service(diagnostics, tree.options());
     service.refreshAccess();
     const EventPtr shown = service.events(berlin(2025, 3, 1), berlin(2025, 3, 31)).value(0);
     QVERIFY(shown);
-    const auto revision = EventKitEditorRevision::rememberedRevision(shown);
+    const auto revision = StoreEditorRevision::rememberedRevision(shown);
     QVERIFY(service.calendarItem(QStringLiteral("single@example.com")));
     QCOMPARE(service.writableEventCalendars().size(), 1);
 
@@ -201,14 +201,14 @@ void ServiceAccessTest::readsWithoutFullAccessGiveNothing()
     QVERIFY(!service.refetchedEvent(shown));
     QVERIFY(!service.resolveEvent(EventLinkIdentity::of(*shown)->encoded()));
     // What cannot be read is not reported as deleted.
-    QCOMPARE(service.checkRevision(revision).outcome, EventKitService::RevisionCheck::Outcome::Changed);
+    QCOMPARE(service.checkRevision(revision).outcome, StoreGateway::RevisionCheck::Outcome::Changed);
 }
 
 void ServiceAccessTest::lookupsByIdentifier()
 {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService service(diagnostics, tree.options());
+    StoreGateway service(diagnostics, tree.options());
     service.refreshAccess();
     const StoreCalendar list = tree.calendar(EntityType::Reminder);
     const auto created = service.createReminder(QStringLiteral("Buy stamps"), list, std::nullopt, QString(), std::nullopt, std::nullopt);

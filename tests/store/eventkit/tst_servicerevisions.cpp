@@ -1,6 +1,6 @@
 #include "links/storage/RecoverableJSONFile.h"
-#include "store/eventkit/EventKitEditorRevision.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreEditorRevision.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
@@ -13,13 +13,13 @@ using namespace talvor::test;
 
 namespace {
 
-using Outcome = EventKitService::RevisionCheck::Outcome;
+using Outcome = StoreGateway::RevisionCheck::Outcome;
 
 // A tree with a service that has read its access.
 struct RevisionGateway {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService service{diagnostics, tree.options()};
+    StoreGateway service{diagnostics, tree.options()};
 
     RevisionGateway() { service.refreshAccess(); }
 
@@ -69,13 +69,13 @@ void ServiceRevisionsTest::editByAnotherProgramBetweenOpenAndSaveIsRefused()
     // The editor opens on the store's current copy and keeps the revision of that moment.
     const EventPtr opened = gateway.service.refetchedEvent(shown);
     QVERIFY(opened && opened != shown);
-    const auto revision = EventKitEditorRevision::rememberedRevision(opened);
+    const auto revision = StoreEditorRevision::rememberedRevision(opened);
     QCOMPARE(gateway.service.checkRevision(revision).outcome, Outcome::Unchanged);
 
     // Another program renames the series in its file while the editor is open.
     gateway.tree.put(calendar, QStringLiteral("weekly.ics"),
                      GatewayFixture::weeklySeries(QStringLiteral("weekly@example.com")).replace("SUMMARY:Weekly planning\r\n", "SUMMARY:Weekly sync\r\n"));
-    const EventKitService::RevisionCheck check = gateway.service.checkRevision(revision);
+    const StoreGateway::RevisionCheck check = gateway.service.checkRevision(revision);
     QCOMPARE(check.outcome, Outcome::Changed);
     QVERIFY(!check.item);
     QCOMPARE(gateway.service.lastReset(), gateway.tree.clock().now());
@@ -89,9 +89,9 @@ void ServiceRevisionsTest::reminderRevisionChecks()
 {
     RevisionGateway gateway;
     const ReminderPtr reminder = gateway.reminder(QStringLiteral("Buy stamps"));
-    const auto revision = EventKitEditorRevision::reminderRevision(*reminder);
+    const auto revision = StoreEditorRevision::reminderRevision(*reminder);
 
-    const EventKitService::RevisionCheck untouched = gateway.service.checkRevision(revision);
+    const StoreGateway::RevisionCheck untouched = gateway.service.checkRevision(revision);
     QCOMPARE(untouched.outcome, Outcome::Unchanged);
     QVERIFY(untouched.item && untouched.item != reminder);
     QCOMPARE(untouched.item->title(), QStringLiteral("Buy stamps"));
@@ -124,11 +124,11 @@ void ServiceRevisionsTest::currentItemKeepsToTheKind()
     RevisionGateway gateway;
     gateway.tree.put(gateway.tree.calendar(), QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     const EventPtr event = gateway.shownEvent(QStringLiteral("single@example.com"), berlin(2025, 3, 5));
-    ExternalEditRevision asReminder = *EventKitEditorRevision::eventRevision(*event);
+    ExternalEditRevision asReminder = *StoreEditorRevision::eventRevision(*event);
     asReminder.kind = ExternalEditRevision::Kind::Reminder;
     asReminder.identifier = event->calendarItemIdentifier();
     QVERIFY(!gateway.service.currentItem(asReminder));
-    QCOMPARE(gateway.service.currentItem(EventKitEditorRevision::eventRevision(*event))->calendarItemIdentifier(),
+    QCOMPARE(gateway.service.currentItem(StoreEditorRevision::eventRevision(*event))->calendarItemIdentifier(),
              event->calendarItemIdentifier());
 }
 
@@ -138,15 +138,15 @@ void ServiceRevisionsTest::refetchedEventBecomesTheEditorsRevision()
     const StoreCalendar calendar = gateway.tree.calendar();
     gateway.tree.put(calendar, QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     const EventPtr shown = gateway.shownEvent(QStringLiteral("single@example.com"), berlin(2025, 3, 5));
-    const auto whenShown = EventKitEditorRevision::rememberedRevision(shown);
+    const auto whenShown = StoreEditorRevision::rememberedRevision(shown);
 
     gateway.tree.put(calendar, QStringLiteral("single.ics"),
                      GatewayFixture::singleEvent(QStringLiteral("single@example.com"), QStringLiteral("Dentist (new)")));
     gateway.service.resetStore();
     const EventPtr opened = gateway.service.refetchedEvent(shown);
     QCOMPARE(opened->title(), QStringLiteral("Dentist (new)"));
-    QVERIFY(EventKitEditorRevision::rememberedRevision(opened) != whenShown);
-    QCOMPARE(EventKitEditorRevision::rememberedRevision(shown), whenShown);
+    QVERIFY(StoreEditorRevision::rememberedRevision(opened) != whenShown);
+    QCOMPARE(StoreEditorRevision::rememberedRevision(shown), whenShown);
 
     gateway.tree.remove(calendar, QStringLiteral("single.ics"));
     gateway.service.resetStore();
@@ -167,7 +167,7 @@ void ServiceRevisionsTest::occurrencesResolveToThemselves()
         // A fresh service without hints finds each occurrence from its token alone.
         RecordingDiagnostics diagnostics;
         QVERIFY(QFile::remove(*RecoverableJSONFile::fileURL(QStringLiteral("event-lookup-hints-v1.json"))));
-        EventKitService fresh(diagnostics, gateway.tree.options());
+        StoreGateway fresh(diagnostics, gateway.tree.options());
         const EventPtr resolved = fresh.resolveEvent(text);
         QVERIFY2(resolved, qPrintable(event->title()));
         QCOMPARE(resolved->calendarItemIdentifier(), event->calendarItemIdentifier());

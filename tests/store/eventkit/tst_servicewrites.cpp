@@ -1,6 +1,6 @@
 #include "core/async/BlockingWait.h"
-#include "store/eventkit/EventKitEditorRevision.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreEditorRevision.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
@@ -13,12 +13,12 @@ using namespace talvor::test;
 
 namespace {
 
-using ErrorKind = EventKitError::Kind;
+using ErrorKind = StoreGatewayError::Kind;
 
 struct Gateway {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService service{diagnostics, tree.options()};
+    StoreGateway service{diagnostics, tree.options()};
 
     Gateway() { service.refreshAccess(); }
 
@@ -71,7 +71,7 @@ void ServiceWritesTest::movesAreIndexedAndRecorded()
     gateway.diagnostics.ran();
 
     QVERIFY(gateway.service.moveEvent(event, berlin(2025, 3, 6, 11), berlin(2025, 3, 6, 12)));
-    QCOMPARE(EventKitEditorRevision::rememberedRevision(event)->startDate, berlin(2025, 3, 6, 11));
+    QCOMPARE(StoreEditorRevision::rememberedRevision(event)->startDate, berlin(2025, 3, 6, 11));
     QVERIFY(gateway.service.moveEventToAllDay(event, berlin(2025, 3, 7), berlin(2025, 3, 8)));
     QVERIFY(event->isAllDay());
     QVERIFY(gateway.service.moveEventToTimed(event, berlin(2025, 3, 7, 9), berlin(2025, 3, 7, 10)));
@@ -195,9 +195,9 @@ void ServiceWritesTest::alarmsAreReplacedWithoutSaving()
     const ReminderPtr reminder = *gateway.service.createReminder(QStringLiteral("Buy stamps"), std::nullopt, std::nullopt,
                                                                  QString(), std::nullopt, 10);
     reminder->addAlarm(Alarm::absolute(berlin(2025, 3, 5, 8)));
-    EventKitService::setAlarm(15, *reminder);
+    StoreGateway::setAlarm(15, *reminder);
     QCOMPARE(reminder->alarms(), QList<Alarm>{Alarm::relative(-900)});
-    EventKitService::setAlarm(std::nullopt, *reminder);
+    StoreGateway::setAlarm(std::nullopt, *reminder);
     QVERIFY(reminder->alarms().isEmpty());
     const auto stored = gateway.service.store().calendarItem(reminder->calendarItemIdentifier());
     QCOMPARE(stored->alarms(), QList<Alarm>{Alarm::relative(-600)});

@@ -496,7 +496,7 @@ void ColumnJoinTest::aReloadKeepsWhatStaysTheSame()
     // Another program renames the lunch, and the review's trip gets longer.
     const EventPtr renamed = j.fx.screen.eventItem(u"Lunch"_qs, saturday)->asEvent()->event;
     renamed->setTitle(u"Long lunch"_qs);
-    QVERIFY(j.fx.screen.eventKit.saveEvent(renamed).hasValue());
+    QVERIFY(j.fx.screen.storeGateway.saveEvent(renamed).hasValue());
     std::ignore = j.fx.screen.travelTimes.setMinutes(40, u"Design review"_qs);
     const int tick = j.fx.screen.model.reloadTick();
     j.fx.screen.tree.clock().advance(1);
@@ -576,12 +576,12 @@ void ColumnJoinTest::aDayStepShowsWhatChangedOnTheDaysThatStay()
     const QPointer<EventBlockView> train = j.block(sunday, u"Early train"_qs);
     QVERIFY(train && j.block(monday, u"Dentist"_qs));
 
-    QSignalSpy changed(&j.fx.screen.eventKit.store(), &EventStore::changed);
+    QSignalSpy changed(&j.fx.screen.storeGateway.store(), &EventStore::changed);
     const EventPtr moved = j.fx.screen.eventItem(u"Dentist"_qs, monday)->asEvent()->event;
     moved->setTitle(u"Dentist again"_qs);
     moved->setStartDate(local(2025, 3, 3, 14));
     moved->setEndDate(local(2025, 3, 3, 15));
-    QVERIFY(j.fx.screen.eventKit.saveEvent(moved).hasValue());
+    QVERIFY(j.fx.screen.storeGateway.saveEvent(moved).hasValue());
     if (changed.isEmpty())
         QVERIFY(changed.wait(10000));
     const int tick = j.fx.screen.model.reloadTick();
@@ -998,7 +998,7 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
     } else if (change == u"renamed"_qs) {
         const EventPtr renamed = j.fx.screen.eventItem(u"Lunch"_qs, saturday)->asEvent()->event;
         renamed->setTitle(u"Long lunch"_qs);
-        QVERIFY(j.fx.screen.eventKit.saveEvent(renamed).hasValue());
+        QVERIFY(j.fx.screen.storeGateway.saveEvent(renamed).hasValue());
         j.reloadAfterAWrite();
         QCOMPARE(j.block(saturday, u"Long lunch"_qs), lunch);
     } else if (change == u"moved"_qs) {
@@ -1006,7 +1006,7 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
         const EventPtr moved = j.fx.screen.eventItem(u"Standup"_qs, saturday)->asEvent()->event;
         moved->setStartDate(local(2025, 3, 1, 8, 30));
         moved->setEndDate(local(2025, 3, 1, 9));
-        QVERIFY(j.fx.screen.eventKit.saveEvent(moved).hasValue());
+        QVERIFY(j.fx.screen.storeGateway.saveEvent(moved).hasValue());
         j.reloadAfterAWrite();
         QCOMPARE(j.block(saturday, u"Standup"_qs), standup);
         QCOMPARE(standup->y(), int(8.5 * 56));

@@ -4,7 +4,7 @@
 #include "calendar/blocks/view/GhostOverlay.h"
 #include "calendar/blocks/view/TravelTimeBar.h"
 #include "localization/Localization.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "shell/chrome/TimeGrid.h"
 #include "toolkit/Motion.h"

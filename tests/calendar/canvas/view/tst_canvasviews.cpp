@@ -871,7 +871,7 @@ private Q_SLOTS:
         step(-1);
         QCOMPARE(blocksOfSaturday(), before);
         step(1);
-        QSignalSpy changed(&f.screen.eventKit.store(), &EventStore::changed);
+        QSignalSpy changed(&f.screen.storeGateway.store(), &EventStore::changed);
         f.screen.putEvent(u"Late call"_s, local(2025, 3, 1, 18), local(2025, 3, 1, 19));
         QVERIFY(changed.wait(10000));
         step(-1);
@@ -905,7 +905,7 @@ private Q_SLOTS:
         };
         step();
         QTRY_VERIFY(!canvas.timeGrid()->hasDayToPrepare());
-        QSignalSpy changed(&f.screen.eventKit.store(), &EventStore::changed);
+        QSignalSpy changed(&f.screen.storeGateway.store(), &EventStore::changed);
         f.screen.putEvent(u"Sunday lunch"_s, local(2025, 3, 9, 12), local(2025, 3, 9, 14));
         QVERIFY(changed.wait(10000));
         QTRY_VERIFY(!canvas.timeGrid()->isWaitingForItems());

@@ -24,7 +24,7 @@ struct EditorFixture {
     ReminderDraftStore drafts {ReminderDraftFileOptions {
         QDir(temporaryHome()).filePath(QStringLiteral("editor-drafts-%1/reminder-drafts.json").arg(++s_count))}};
     RemindersViewModel reminders {
-        RemindersViewModel::Services {screen.eventKit, screen.schedules, drafts, screen.diagnostics, &toastCenter},
+        RemindersViewModel::Services {screen.storeGateway, screen.schedules, drafts, screen.diagnostics, &toastCenter},
         RemindersPreferences {}, screen.tree.clock(), CivilCalendar(QLocale(QStringLiteral("de_DE")))};
     // What the hooks were asked to delete, by title, and their answer.
     QStringList deletedEvents;
@@ -71,7 +71,7 @@ struct EditorFixture {
     EditTarget copyOf(const PlannedItem &item)
     {
         EditTargetSources sources;
-        sources.eventKit = &screen.eventKit;
+        sources.storeGateway = &screen.storeGateway;
         sources.travelTimes = &screen.travelTimes;
         sources.calendar = screen.model.calendar();
         return EditTarget::of(item, sources);

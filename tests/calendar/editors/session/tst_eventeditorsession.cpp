@@ -232,14 +232,14 @@ void EventEditorSessionTest::recreateWithMine()
     waitForTask(fx.session.keepEventEditorChanges());
     QVERIFY(fx.session.eventEditor());
     QCOMPARE(fx.session.conflict(), std::optional(Conflict::Deleted));
-    fx.screen.eventKit.store().reset();
-    QVERIFY(waitForTask(fx.screen.eventKit.allReminders()).isEmpty());
+    fx.screen.storeGateway.store().reset();
+    QVERIFY(waitForTask(fx.screen.storeGateway.allReminders()).isEmpty());
     fx.screen.setScheduleMode(PersistenceStoreStatus::Mode::Primary);
     waitForTask(fx.session.keepEventEditorChanges());
     QVERIFY(!fx.session.eventEditor());
-    fx.screen.eventKit.store().reset();
+    fx.screen.storeGateway.store().reset();
     ReminderPtr mine;
-    for (const ReminderPtr &reminder : waitForTask(fx.screen.eventKit.allReminders())) {
+    for (const ReminderPtr &reminder : waitForTask(fx.screen.storeGateway.allReminders())) {
         if (reminder->title() == u"Errand in town")
             mine = reminder;
     }
@@ -264,8 +264,8 @@ void EventEditorSessionTest::aRepeatingReminderIsNotRecreated()
     QVERIFY(!fx.session.canRecreate());
     waitForTask(fx.session.keepEventEditorChanges());
     QVERIFY(fx.session.eventEditor());
-    fx.screen.eventKit.store().reset();
-    QVERIFY(waitForTask(fx.screen.eventKit.allReminders()).isEmpty());
+    fx.screen.storeGateway.store().reset();
+    QVERIFY(waitForTask(fx.screen.storeGateway.allReminders()).isEmpty());
 }
 
 void EventEditorSessionTest::saves()

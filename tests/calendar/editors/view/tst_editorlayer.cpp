@@ -264,7 +264,7 @@ void EditorLayerTest::guestsAreWritten()
     Window window;
     EditorFixture &fx = window.fx;
     fx.screen.tree.setOwnAddresses(ownAddresses);
-    fx.screen.eventKit.store().refreshSources();
+    fx.screen.storeGateway.store().refreshSources();
     const StoreCalendar calendar = fx.screen.tree.calendar();
     if (existing) {
         fx.screen.tree.put(calendar, u"dentist.ics"_qs, GatewayFixture::singleEvent(u"dentist"_qs));

@@ -45,8 +45,8 @@ struct BoardFixture {
     {
         RemindersFixture &r = f.r;
         work = r.list();
-        home = r.eventKit.createReminderList(u"Home"_s, QColor(52, 120, 246)).value();
-        someday = r.eventKit.createReminderList(u"Someday"_s, QColor(175, 82, 222)).value();
+        home = r.storeGateway.createReminderList(u"Home"_s, QColor(52, 120, 246)).value();
+        someday = r.storeGateway.createReminderList(u"Someday"_s, QColor(175, 82, 222)).value();
         const Date now = r.tree.clock().now();
         r.putReminder(u"w1"_s, u"Send the quarterly report to Anna before the planning meeting on Monday"_s,
                       now.addingSeconds(-27 * 3600), work);
@@ -117,7 +117,7 @@ private Q_SLOTS:
     {
         BoardFixture b;
         b.f.r.putReminder(u"m1"_s, markupTitle, std::nullopt, b.home, u"DESCRIPTION:"_s + markupTitle);
-        (void)b.f.r.eventKit.createReminderList(markupTitle, std::nullopt);
+        (void)b.f.r.storeGateway.createReminderList(markupTitle, std::nullopt);
         b.f.r.reload();
         BoardWorkspaceView &view = b.show(QSize(1180, 770));
         QTRY_VERIFY(view.card(b.f.row(u"m1"_s).id));

@@ -66,7 +66,7 @@ struct SidebarFixture {
     UserDefaults defaults {QDir(temporaryHome()).filePath(QStringLiteral("sidebar-defaults-%1.json").arg(++s_count))};
     AppSettings settings {defaults, r.diagnostics};
     QStringList calendarToasts;
-    CalendarViewModel calendar {r.eventKit,
+    CalendarViewModel calendar {r.storeGateway,
                                 r.schedules,
                                 settings,
                                 r.tree.clock(),

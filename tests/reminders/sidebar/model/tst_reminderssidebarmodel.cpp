@@ -29,7 +29,7 @@ private Q_SLOTS:
     {
         SidebarFixture f;
         const StoreCalendar work = f.r.list();
-        const StoreCalendar other = f.r.eventKit.createReminderList(work.title, QColor(Qt::blue)).value();
+        const StoreCalendar other = f.r.storeGateway.createReminderList(work.title, QColor(Qt::blue)).value();
         f.r.putReminder(u"r1"_s, u"Report"_s, std::nullopt, work);
         f.r.putReminder(u"r2"_s, u"Invoice"_s, std::nullopt, other);
         f.r.reload();
@@ -58,7 +58,7 @@ private Q_SLOTS:
     void filtersDecideWhichEmptyListsShow()
     {
         SidebarFixture f;
-        const StoreCalendar empty = f.r.eventKit.createReminderList(u"Someday"_s, std::nullopt).value();
+        const StoreCalendar empty = f.r.storeGateway.createReminderList(u"Someday"_s, std::nullopt).value();
         f.r.putReminder(u"r1"_s, u"Today's call"_s, f.r.tree.clock().now().addingSeconds(600));
         f.r.putReminder(u"r2"_s, u"Undated"_s);
         f.r.reload();
@@ -75,7 +75,7 @@ private Q_SLOTS:
     {
         SidebarFixture f;
         const StoreCalendar first = f.r.list();
-        const StoreCalendar second = f.r.eventKit.createReminderList(u"Zeta"_s, std::nullopt).value();
+        const StoreCalendar second = f.r.storeGateway.createReminderList(u"Zeta"_s, std::nullopt).value();
         f.r.reload();
         f.listIcons.setOrder({first.identifier, second.identifier});
         QCOMPARE(f.sidebar->sections().at(0).calendarID, std::optional(first.identifier));
@@ -98,7 +98,7 @@ private Q_SLOTS:
     void dropsGoToTheSectionsListOnly()
     {
         SidebarFixture f;
-        const StoreCalendar other = f.r.eventKit.createReminderList(u"Errands"_s, std::nullopt).value();
+        const StoreCalendar other = f.r.storeGateway.createReminderList(u"Errands"_s, std::nullopt).value();
         f.r.putReminder(u"r1"_s, u"Buy stamps"_s);
         f.r.reload();
         const SidebarSection noList{SidebarSection::noListKey, u"Reminders"_s, QColor(), std::nullopt, {}};

@@ -29,8 +29,8 @@ struct ListsFixture {
     {
         RemindersFixture &r = v.f.r;
         work = r.list();
-        home = r.eventKit.createReminderList(u"Home"_s, QColor(52, 120, 246)).value();
-        someday = r.eventKit.createReminderList(u"Someday"_s, QColor(175, 82, 222)).value();
+        home = r.storeGateway.createReminderList(u"Home"_s, QColor(52, 120, 246)).value();
+        someday = r.storeGateway.createReminderList(u"Someday"_s, QColor(175, 82, 222)).value();
         const Date now = r.tree.clock().now();
         r.putReminder(u"w1"_s, u"Send the quarterly report to Anna"_s, now.addingSeconds(-27 * 3600), work);
         r.putReminder(u"w2"_s, u"Prepare slides for the planning review"_s, now.addingSeconds(3 * 3600), work,

@@ -171,7 +171,7 @@ private Q_SLOTS:
     {
         SidebarViewFixture v;
         const StoreCalendar first = v.f.r.list();
-        const StoreCalendar second = v.f.r.eventKit.createReminderList(u"Errands"_s, std::nullopt).value();
+        const StoreCalendar second = v.f.r.storeGateway.createReminderList(u"Errands"_s, std::nullopt).value();
         v.f.r.reload();
         v.f.listIcons.setOrder({first.identifier, second.identifier});
         RemindersSidebarView &view = v.show();
@@ -198,7 +198,7 @@ private Q_SLOTS:
     {
         SidebarViewFixture v;
         const StoreCalendar first = v.f.r.list();
-        const StoreCalendar errands = v.f.r.eventKit.createReminderList(u"Errands"_s, std::nullopt).value();
+        const StoreCalendar errands = v.f.r.storeGateway.createReminderList(u"Errands"_s, std::nullopt).value();
         v.f.r.putReminder(u"r1"_s, u"Buy stamps"_s);
         v.f.r.reload();
         v.f.listIcons.setOrder({first.identifier, errands.identifier});
@@ -624,7 +624,7 @@ private Q_SLOTS:
     void dataTextsAreShownLiterally()
     {
         SidebarViewFixture v;
-        const StoreCalendar list = v.f.r.eventKit.createReminderList(markupTitle, std::nullopt).value();
+        const StoreCalendar list = v.f.r.storeGateway.createReminderList(markupTitle, std::nullopt).value();
         v.f.r.putReminder(u"r1"_s, markupTitle, std::nullopt, list, u"DESCRIPTION:"_s + markupTitle);
         v.f.r.reload();
         RemindersSidebarView &view = v.show();
@@ -658,7 +658,7 @@ private Q_SLOTS:
     void theHideButtonAndTheEmptySidebar()
     {
         SidebarViewFixture v;
-        v.f.r.eventKit.refreshAccess();
+        v.f.r.storeGateway.refreshAccess();
         RemindersSidebarView &view = v.show();
         view.findChild<SymbolButton *>(u"sidebar.hide"_s)->click();
         QCOMPARE(v.closes, 1);
