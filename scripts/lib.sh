@@ -14,6 +14,7 @@ TALVOR_PACKAGES=(
   apache2-bin lighttpd lighttpd-mod-webdav rclone
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-rus
+  xvfb
 )
 
 talvor_install_missing() {

@@ -185,6 +185,10 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     m_commands.followWorkspace(interface.workspace());
 
     connect(&m_commands, &AppCommands::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
+    // A first start over a large calendar folder showed the week from a part of its files: the
+    // week is read again as soon as the rest is in, not after the reload chain's quiet time.
+    connect(&m_environment.storeGateway().store(), &EventStore::firstReadCompleted, this,
+            [this] { m_environment.calendar().reload(); });
     connect(&m_mainWindow, &MainWindow::firstShown, this, &TalvorApp::onMainWindowFirstShown);
     connect(&instance, &SingleInstance::activationRequested, &m_mainWindow, &MainWindow::present);
     connect(&instance, &SingleInstance::urlReceived, this, &TalvorApp::openLink);

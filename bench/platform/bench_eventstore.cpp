@@ -14,16 +14,19 @@
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
+#include <limits>
 #include <map>
 
 using namespace talvor;
 
 namespace {
 
-std::unique_ptr<EventStore> openStore(const QString &root)
+std::unique_ptr<EventStore> openStore(const QString &root, qsizetype firstReadFiles = EventStore::Options().firstReadFiles)
 {
     static const std::shared_ptr<StoreAccess> access = bench::fullAccess(bench::home() + QStringLiteral("/access.json"));
-    return std::make_unique<EventStore>(bench::storeOptions(root, access));
+    EventStore::Options options = bench::storeOptions(root, access);
+    options.firstReadFiles = firstReadFiles;
+    return std::make_unique<EventStore>(options);
 }
 
 QByteArray utcText(const QDateTime &time)
@@ -246,6 +249,36 @@ static void BM_MonthAfterReadAhead(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_MonthAfterReadAhead)->Apply(treeArguments)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The first week a start shows over a tree the index never held: the read ahead of the week
+// and its read, with the check after them held back as at a start. The read ahead looks at the
+// text of a first share of the folder's files, or with the second argument 0 of all of them
+// (as before the share); `shown` counts the occurrences the week gave.
+static void BM_FirstWeekOfANewTree(benchmark::State &state)
+{
+    const QString root = eventTree(int(state.range(0)));
+    const qsizetype firstReadFiles = state.range(1) != 0 ? EventStore::Options().firstReadFiles : std::numeric_limits<qsizetype>::max();
+    const Date monday = berlin(2025, 3, 10);
+    const Date sunday = monday.addingSeconds(7 * 86400);
+    qint64 shown = 0;
+    std::unique_ptr<EventStore> store;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.reset();
+        ParseCache::shared().clear();
+        removeIndex(root);
+        state.ResumeTiming();
+        store = openStore(root, firstReadFiles);
+        store->holdBackCheck();
+        store->readAhead(monday, sunday);
+        shown = store->events(monday, sunday).size();
+    }
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(BM_FirstWeekOfANewTree)
+    ->ArgNames({"events", "share"})
+    ->ArgsProduct({{1000, 10000, 50000, 100000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 // A calendar reload of a week of an open store: the store is reset (as the calendar does before
 // every reload, which with `sources` 1 also reads the accounts and calendars again) and the

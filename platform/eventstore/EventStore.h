@@ -54,6 +54,9 @@ public:
         // otherwise trust until that check, as `checkFiles` does, so that no answer is older
         // than the disk, even after a file was rewritten in place with its folder untouched.
         bool checkBeforeAnswering = false;
+        // The most files of a folder the index never held whose text a first read ahead reads
+        // before it answers; see `readAhead`.
+        qsizetype firstReadFiles = 4096;
     };
 
     explicit EventStore(QObject *parent = nullptr);
@@ -91,6 +94,10 @@ public:
     // it; until that check, range reads answer so too (other look-ups list such a folder first).
     // A folder the index never held a file of is answered from a quick look at its files'
     // text: only those that may fall in the range are parsed, and the check reads the rest.
+    // Of a folder of more files than the options' `firstReadFiles`, that look takes in only so
+    // many before the read answers, which then shows a part of the range: the check looks at
+    // the others first of all, and tells through `changed` once range reads give them, before
+    // it reads every file.
     void readAhead(Date from, Date to);
     // The start and end of every occurrence that `events` gives for the range, but of all-day
     // ones and of the calendars left out, in no order and without making their objects: the
@@ -163,6 +170,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The files a first read ahead left for the check are in: range reads give every file of
+    // a range from now on. `changed` follows at once.
+    void firstReadCompleted();
 
 protected:
     // `event(const QString &)` above would hide Qt's event handler.

@@ -2,8 +2,8 @@
 
 #include "core/Clock.h"
 #include "core/DurableFile.h"
+#include "platform/eventstore/internal/FolderFiles.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
-#include "platform/eventstore/internal/ListedReads.h"
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/StoreLog.h"
 
@@ -12,158 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
-#include <dirent.h>
-#include <malloc.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace talvor {
 namespace {
 
 // Files re-read in one go are written to the index in batches of this many.
 constexpr size_t saveBatch = 512;
-// A scan of this many files or more gives the memory it no longer holds back to the system.
-constexpr size_t scanTrimFiles = 4096;
-
-// A collection folder open for stat calls by name, which spares resolving its path for each
-// file; the path is used when it cannot be opened.
-class OpenFolder {
-public:
-    explicit OpenFolder(QString path)
-        : m_path(std::move(path)), m_descriptor(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    ~OpenFolder()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    OpenFolder(const OpenFolder &) = delete;
-    OpenFolder &operator=(const OpenFolder &) = delete;
-
-    // The stamp of the regular file `name` in the folder; invalid when there is none.
-    FileStamp stamp(const QString &name) const { return stamp(QFile::encodeName(name).constData()); }
-    FileStamp stamp(const char *name) const
-    {
-        if (m_descriptor < 0)
-            return FileStamp::of(m_path + QLatin1Char('/') + QFile::decodeName(name));
-        struct stat info {};
-        if (::fstatat(m_descriptor, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
-            return {};
-        return FileStamp::fromStat(info);
-    }
-
-private:
-    QString m_path;
-    int m_descriptor;
-};
-
-// Calls `work` for parts [begin, end) of [0, count) of at most `part` each: a count of
-// `perThread` or more on up to eight threads (no more than the processor runs at once), since
-// the system answers the calls on the files of one folder side by side. The threads take the
-// next part as they end one, so that a thread slowed down by others does not leave the rest
-// waiting.
-void inShares(size_t count, size_t perThread, size_t part, const std::function<void(size_t, size_t)> &work)
-{
-    static const size_t mostThreads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const size_t threads = std::clamp<size_t>(count / perThread, 1, mostThreads);
-    std::atomic<size_t> next{0};
-    const auto takeParts = [&next, count, part, &work] {
-        for (size_t begin = next.fetch_add(part); begin < count; begin = next.fetch_add(part))
-            work(begin, std::min(count, begin + part));
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    try {
-        for (size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(takeParts);
-    } catch (const std::system_error &) {
-        // The system gives no more threads: the parts are shared by those started and this one.
-    }
-    takeParts();
-    for (std::thread &helper : helpers)
-        helper.join();
-}
-
-// Hands `visit` the place and stamp of each of `count` regular files of the folder at `path`,
-// named (as bytes) by `name`, invalid for a name that is none now; from several threads at once
-// for a large folder, whose check waits for them.
-void visitStamps(const QString &path, size_t count, const std::function<const char *(size_t)> &name,
-                 const std::function<void(size_t, const FileStamp &)> &visit)
-{
-    inShares(count, 4096, 512, [&](size_t begin, size_t end) {
-        const OpenFolder folder(path);
-        for (size_t i = begin; i < end; ++i)
-            visit(i, folder.stamp(name(i)));
-    });
-}
-
-// The stamps of the regular files `names` of the folder at `path`, as `visitStamps` gives them.
-std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArray> &names)
-{
-    std::vector<FileStamp> stamps(names.size());
-    visitStamps(path, names.size(), [&names](size_t i) { return names[i].constData(); },
-                [&stamps](size_t i, const FileStamp &stamp) { stamps[i] = stamp; });
-    return stamps;
-}
-
-// The names (as bytes) of the item files of a folder, from one listing, in the folder's order;
-// `temporaries` tells whether it holds a temporary file.
-std::vector<QByteArray> itemFileNames(const QString &path, bool *temporaries = nullptr)
-{
-    std::vector<QByteArray> names;
-    DIR *folder = ::opendir(QFile::encodeName(path).constData());
-    if (!folder)
-        return {};
-    while (const dirent *entry = ::readdir(folder)) {
-        // What `isItemFileName` tells of the name once decoded, told by its bytes.
-        const QByteArrayView name(entry->d_name);
-        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
-            *temporaries = true;
-        if (ListedReads::isItemFileName(name))
-            names.emplace_back(name.data(), name.size());
-    }
-    ::closedir(folder);
-    return names;
-}
-
-// The file name `name` (as bytes) decoded, when it is UTF-8 text, which the rest of the program
-// can name.
-std::optional<QString> nameOf(const QByteArray &name)
-{
-    QString decoded = QFile::decodeName(name);
-    if (QFile::encodeName(decoded) != name)
-        return std::nullopt;
-    return decoded;
-}
-
-// The item files of a folder (names as bytes) with their stamps, from one listing and a stat
-// of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
-// of the program: they go to `unnamed`, shown as well as their names can be.
-std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr,
-                                                            bool *temporaries = nullptr)
-{
-    std::vector<QByteArray> names = itemFileNames(path, temporaries);
-    const std::vector<FileStamp> stamps = stampsOf(path, names);
-    std::vector<std::pair<QByteArray, FileStamp>> result;
-    result.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (!stamps[i].isValid())
-            continue;
-        if (!nameOf(names[i])) {
-            if (unnamed)
-                unnamed->insert(QString::fromUtf8(names[i]),
-                                FileSummary{stamps[i], {}, QStringLiteral("the file name is not UTF-8 text; the file is not read"), false});
-            continue;
-        }
-        result.emplace_back(std::move(names[i]), stamps[i]);
-    }
-    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    return result;
-}
 
 // Whether a later change of the folder is sure to give it another stamp: its times are
 // older than the clock's step and the file system's (whole seconds when it keeps no more).
@@ -611,102 +465,6 @@ std::vector<IndexedFile> CollectionIndex::parsedFiles(const std::function<bool(c
     for (const FileRecordPtr &found : parseEvery(keep))
         result.push_back(IndexedFile{found->fileName, found->stamp});
     return result;
-}
-
-const CollectionIndex::Scan &CollectionIndex::scanned()
-{
-    if (!m_scanned && scanFiles() >= scanTrimFiles)
-        trimAfterScans();
-    return *m_scanned;
-}
-
-size_t CollectionIndex::scanFiles()
-{
-    // By file: its stamp and span; none for a file gone since the listing, that is not a
-    // regular file or whose name is not UTF-8 text. The read of each file gives its stamp:
-    // the listing does not stat them first.
-    using Read = std::optional<std::pair<FileStamp, ScanSpan>>;
-    Scan scan;
-    size_t listed = 0;
-    const auto read = [this](const QByteArray &name) -> Read {
-        const std::optional<QString> fileName = nameOf(name);
-        if (!fileName)
-            return std::nullopt;
-        const auto snapshot = m_calls.snapshot(filePath(*fileName), ParseCache::maximumFileSize);
-        if (!snapshot)
-            return std::nullopt;
-        // What cannot be read now is given for any range, so that its read tells why;
-        // it holds no item of any type, as its read finds none.
-        ScanSpan span = ScanSpan::everything();
-        if (snapshot->problem.isEmpty())
-            span = ScanSpan::ofText(snapshot->bytes);
-        else
-            span.types = {};
-        // The first read takes this file's record from the cache, of the same stamp.
-        if (m_firstRange && snapshot->problem.isEmpty() && span.mayOverlap(m_firstRange->first, m_firstRange->second))
-            ParseCache::shared().remember(filePath(*fileName),
-                                          std::make_shared<FileRecord>(FileParser::parse(*fileName, snapshot->stamp, snapshot->bytes)));
-        return std::make_pair(snapshot->stamp, span);
-    };
-    // Sized once for every file listed: the scan of a large folder is kept until its full read.
-    const auto sized = [&scan, &listed](const ListedReads::Listed &found) {
-        listed = found.names;
-        scan.files.reserve(found.names, found.nameBytes);
-        scan.spans.reserve(found.names);
-    };
-    const auto take = [&scan](const QByteArray &name, Read &found) {
-        if (!found)
-            return;
-        const auto &[stamp, span] = *found;
-        scan.files.append(name, stamp);
-        scan.spans.push_back(span);
-        scan.types |= span.types;
-    };
-    ListedReads::each<Read>(m_path, 1024, read, sized, take);
-    m_scanned = std::move(scan);
-    return listed;
-}
-
-void CollectionIndex::trimAfterScans()
-{
-    // The names listed and the texts read were taken from the arenas of the threads that
-    // scanned, which keep the pages they freed below what stays; those pages go back to the
-    // system (a few milliseconds for the largest folders).
-    ::malloc_trim(0);
-}
-
-void CollectionIndex::scanTogether(const std::vector<CollectionIndex *> &indexes)
-{
-    std::vector<CollectionIndex *> unscanned;
-    for (CollectionIndex *index : indexes) {
-        if (index->m_unindexed && !index->m_scanned)
-            unscanned.push_back(index);
-    }
-    // What each scan listed; the memory goes back once, after every scan ended.
-    std::vector<size_t> listed(unscanned.size(), 0);
-    std::vector<std::thread> others;
-    for (size_t i = 1; i < unscanned.size(); ++i) {
-        try {
-            others.emplace_back([index = unscanned[i], &files = listed[i]] { files = index->scanFiles(); });
-        } catch (const std::system_error &) {
-            // Without another thread the caller scans it and those after it, after the
-            // first: the folders given threads stay the run right after the first.
-            break;
-        }
-    }
-    for (size_t i = 0; i < unscanned.size(); ++i) {
-        if (i == 0 || i > others.size())
-            listed[i] = unscanned[i]->scanFiles();
-    }
-    for (std::thread &other : others)
-        other.join();
-    if (std::any_of(listed.cbegin(), listed.cend(), [](size_t files) { return files >= scanTrimFiles; }))
-        trimAfterScans();
-}
-
-void CollectionIndex::readsFirst(Date from, Date to)
-{
-    m_firstRange.emplace(from.secondsSinceReference(), to.secondsSinceReference());
 }
 
 std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)

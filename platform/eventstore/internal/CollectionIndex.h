@@ -74,8 +74,32 @@ public:
     // and no file is read twice on the way to it.
     void readsFirst(Date from, Date to);
     // Scans the folders of these that answer from a scan and were not scanned yet, side by
-    // side: the first on the caller's thread, each other on one of its own.
-    static void scanTogether(const std::vector<CollectionIndex *> &indexes);
+    // side: the first on the caller's thread, each other on one of its own. Each scan lists
+    // and reads at most `firstShare` files, the first by the folder's order: until the rest is
+    // taken in (`takeScanRest`), range look-ups answer from a part of the folder.
+    static void scanTogether(const std::vector<CollectionIndex *> &indexes, size_t firstShare);
+    // What the scan of one file found: its stamp and span, none for a file gone since the
+    // listing, that is not a regular file or whose name is not UTF-8 text.
+    using ScannedFile = std::optional<std::pair<FileStamp, ScanSpan>>;
+    // The files a scan left unlisted, and what their read found.
+    struct ScanRest {
+        // Which scan left them, and the names it listed, ordered.
+        quint64 scan = 0;
+        std::vector<QByteArray> listed;
+        std::optional<std::pair<double, double>> firstRange;
+        // The other item files of the folder, and by name what its read found.
+        std::vector<QByteArray> names;
+        std::vector<ScannedFile> found;
+    };
+    // The rest of the folder's scan, to be read without holding the store; none when there is
+    // none to read.
+    std::optional<ScanRest> scanRest() const;
+    // Lists the folder and reads the files the scan did not list into `rest`; touches only
+    // the disk and the parse cache, ends early once `stop` is set.
+    static void readScanRest(const QString &path, ScanRest &rest, const FileCalls &calls, const std::atomic<bool> &stop);
+    // Takes in what was read of the rest of a scan while it is still the folder's; answers
+    // whether it took anything in, which the range look-ups give from then on.
+    bool takeScanRest(const ScanRest &rest);
     // Reads the files of `listing` without holding the store, into its summaries, and into the
     // parse cache when it keeps them all: a listing that reads every file then takes them in
     // without reading them again. Touches only the disk; ends early once `stop` is set.
@@ -180,17 +204,24 @@ private:
     std::vector<FileRecordPtr> parseEvery(const std::function<bool(const FileRecord &)> &keep);
     std::vector<IndexedFile> parsedFiles(const std::function<bool(const FileRecord &)> &keep);
     // The files as a scan of their text found them (names and stamps, and by file its span),
-    // and the entity types of them all.
+    // and the entity types of them all; whether it listed every item file of the folder, and
+    // when not, the names it listed.
     struct Scan {
+        quint64 serial = 0;
         Stamps files;
         std::vector<ScanSpan> spans;
         EntityTypes types;
+        bool whole = true;
+        std::vector<QByteArray> listed;
     };
-    // The folder is listed and scanned at the first call.
+    // Scans one file; its record goes into the parse cache when it may fall in `firstRange`.
+    static ScannedFile scanFile(const QString &path, const QByteArray &name, const FileCalls &calls,
+                                const std::optional<std::pair<double, double>> &firstRange);
+    // The folder is listed and scanned whole at the first call.
     const Scan &scanned();
-    // Lists and scans the folder, not scanned yet, without giving the memory back; answers
-    // how many files it listed.
-    size_t scanFiles();
+    // Lists and scans the folder, not scanned yet, at most `share` files of it, without giving
+    // the memory back; answers how many files it listed.
+    size_t scanFiles(size_t share);
     // Gives back to the system the memory large scans' threads freed.
     static void trimAfterScans();
 

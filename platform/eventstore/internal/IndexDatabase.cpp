@@ -3,9 +3,9 @@
 #include "core/DurableFile.h"
 #include "core/Sha256.h"
 #include "core/sqlite/SqliteTransaction.h"
+#include "platform/eventstore/internal/IndexRows.h"
 #include "platform/eventstore/internal/StoreLog.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -37,40 +37,6 @@ const QString schema = QStringLiteral(
     " changed INTEGER NOT NULL, inode INTEGER NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS revisions(collection TEXT NOT NULL PRIMARY KEY, revision INTEGER NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS unsynced(boot TEXT NOT NULL, connection INTEGER NOT NULL, PRIMARY KEY(boot, connection)) WITHOUT ROWID;");
-
-const QString summaryColumns = QStringLiteral("size, modified, changed, inode, problem, damaged, items");
-
-QByteArray encodeItems(const std::vector<ItemSummary> &items)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_6_0);
-    stream << quint32(items.size());
-    for (const ItemSummary &item : items)
-        stream << quint8(item.type) << item.uid << item.firstStart << item.lastEnd << item.countedEnds;
-    return bytes;
-}
-
-std::optional<std::vector<ItemSummary>> decodeItems(const QByteArray &bytes)
-{
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_6_0);
-    quint32 count = 0;
-    stream >> count;
-    if (count > 100000)
-        return std::nullopt;
-    std::vector<ItemSummary> items(count);
-    for (ItemSummary &item : items) {
-        quint8 type = 0;
-        stream >> type >> item.uid >> item.firstStart >> item.lastEnd >> item.countedEnds;
-        if (type != quint8(EntityType::Event) && type != quint8(EntityType::Reminder))
-            return std::nullopt;
-        item.type = EntityType(type);
-    }
-    if (stream.status() != QDataStream::Ok || !stream.atEnd())
-        return std::nullopt;
-    return items;
-}
 
 // Whether a failure says the file is not a sound database.
 bool isDamage(const SqliteError &error)
@@ -351,30 +317,9 @@ Result<SqliteStatement *, SqliteError> IndexDatabase::statement(const QString &s
 
 namespace {
 
-// The summary in the columns `summaryColumns` from `first` on; none when its items cannot be read.
-std::optional<FileSummary> summaryAt(const SqliteStatement &row, int first)
-{
-    FileSummary summary;
-    summary.stamp = FileStamp{row.int64(first), row.int64(first + 1), row.int64(first + 2), quint64(row.int64(first + 3))};
-    summary.problem = row.text(first + 4);
-    summary.damaged = row.int64(first + 5) != 0;
-    std::optional<std::vector<ItemSummary>> items = decodeItems(row.blob(first + 6));
-    if (!items)
-        return std::nullopt;
-    summary.items = std::move(*items);
-    return summary;
-}
-
 SqliteError unreadableItems()
 {
     return SqliteError::withMessage(SQLITE_CORRUPT, QStringLiteral("the items of a file cannot be read"));
-}
-
-// The four stamp columns from `first` on.
-FileStamp stampAt(const SqliteStatement &select, int first)
-{
-    return FileStamp{select.int64(first), select.int64(first + 1), select.int64(first + 2),
-                     quint64(select.int64(first + 3))};
 }
 
 } // namespace
@@ -408,222 +353,6 @@ IndexDatabase::Answer<SqliteStatement *> IndexDatabase::query(const QString &sql
         return Failure{bound.error()};
     }
     return prepared;
-}
-
-IndexDatabase::Answer<void> IndexDatabase::forEachStamp(const QString &collection,
-                                                        const std::function<void(const QByteArray &, const FileStamp &)> &visit)
-{
-    ready();
-    auto select = query(QStringLiteral("SELECT name, size, modified, changed, inode FROM files WHERE collection = ? ORDER BY name"),
-                        {collection});
-    if (!select)
-        return Failure{select.error()};
-    return eachRow(**select, [&] {
-        visit((*select)->blob(0), stampAt(**select, 1));
-        return true;
-    });
-}
-
-IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::stamp(const QString &collection, const QString &name)
-{
-    ready();
-    return oneStamp(QStringLiteral("SELECT size, modified, changed, inode FROM files WHERE collection = ? AND name = ?"), {collection, name});
-}
-
-IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::oneStamp(const QString &sql, const QList<SqliteValue> &values)
-{
-    auto select = query(sql, values);
-    if (!select)
-        return Failure{select.error()};
-    std::optional<FileStamp> result;
-    auto read = eachRow(**select, [&] {
-        result = stampAt(**select, 0);
-        return true;
-    });
-    if (!read)
-        return Failure{read.error()};
-    return result;
-}
-
-std::optional<FileSummary> IndexDatabase::summary(const QString &collection, const QString &name)
-{
-    ready();
-    auto select = query(QStringLiteral("SELECT %1 FROM files WHERE collection = ? AND name = ?").arg(summaryColumns), {collection, name});
-    if (!select)
-        return std::nullopt;
-    std::optional<FileSummary> result;
-    auto read = eachRow(**select, [&] {
-        result = summaryAt(**select, 0);
-        return result.has_value();
-    });
-    return read ? result : std::nullopt;
-}
-
-IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::files(SqliteStatement *select)
-{
-    std::vector<IndexedFile> result;
-    auto read = eachRow(*select, [&] {
-        result.push_back(IndexedFile{select->text(0), stampAt(*select, 1)});
-        return true;
-    });
-    if (!read)
-        return Failure{read.error()};
-    return result;
-}
-
-IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::overlapping(const QString &collection, double from, double to)
-{
-    ready();
-    // Short spans start at most a short span before the range; long ones are few.
-    auto select = query(QStringLiteral(
-                            "SELECT name, size, modified, changed, inode FROM files INDEXED BY files_by_start"
-                            " WHERE collection = ?1 AND long = 0 AND first >= ?2 AND first < ?3 AND last >= ?4"
-                            " UNION ALL SELECT name, size, modified, changed, inode FROM files INDEXED BY files_by_start"
-                            " WHERE collection = ?1 AND long = 1 AND first < ?3 AND last >= ?4"),
-                        {collection, from - shortSpan, to, from});
-    if (!select)
-        return Failure{select.error()};
-    return files(*select);
-}
-
-IndexDatabase::Answer<std::vector<QString>> IndexDatabase::withUid(const QString &collection, const QString &uid)
-{
-    ready();
-    auto select = query(QStringLiteral("SELECT name FROM uids WHERE collection = ? AND uid = ? ORDER BY name"), {collection, uid});
-    if (!select)
-        return Failure{select.error()};
-    std::vector<QString> result;
-    auto read = eachRow(**select, [&] {
-        result.push_back((*select)->text(0));
-        return true;
-    });
-    if (!read)
-        return Failure{read.error()};
-    return result;
-}
-
-IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::withUids(const QString &collection, const QSet<QString> &uids)
-{
-    ready();
-    // A few UIDs are looked up one by one; many at once are picked from the collection's
-    // whole list, which costs one pass instead of one search each.
-    constexpr qsizetype fewUids = 32;
-    std::vector<IndexedFile> result;
-    QSet<QString> seen;
-    const auto take = [&](SqliteStatement &select, bool filter) {
-        if (filter && !uids.contains(select.text(0)))
-            return true;
-        QString name = select.text(1);
-        if (!seen.contains(name)) {
-            seen.insert(name);
-            result.push_back(IndexedFile{std::move(name), stampAt(select, 2)});
-        }
-        return true;
-    };
-    const QString columns = QStringLiteral("SELECT u.uid, f.name, f.size, f.modified, f.changed, f.inode FROM uids u"
-                                           " JOIN files f ON f.collection = u.collection AND f.name = u.name"
-                                           " WHERE u.collection = ?");
-    if (uids.size() <= fewUids) {
-        for (const QString &uid : uids) {
-            auto select = query(columns + QStringLiteral(" AND u.uid = ?"), {collection, uid});
-            if (!select)
-                return Failure{select.error()};
-            if (auto read = eachRow(**select, [&] { return take(**select, false); }); !read)
-                return Failure{read.error()};
-        }
-    } else {
-        auto select = query(columns, {collection});
-        if (!select)
-            return Failure{select.error()};
-        if (auto read = eachRow(**select, [&] { return take(**select, true); }); !read)
-            return Failure{read.error()};
-    }
-    std::sort(result.begin(), result.end(), IndexedFile::byName);
-    return result;
-}
-
-IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::holding(const QString &collection, EntityTypes types)
-{
-    ready();
-    auto select = query(QStringLiteral("SELECT name, size, modified, changed, inode FROM files WHERE collection = ? AND (types & ?) != 0"
-                                       " ORDER BY name"),
-                        {collection, qint64(types.toInt())});
-    if (!select)
-        return Failure{select.error()};
-    return files(*select);
-}
-
-IndexDatabase::Answer<EntityTypes> IndexDatabase::types(const QString &collection)
-{
-    ready();
-    // Three look-ups in the index by type, instead of a pass over every file.
-    auto select = query(QStringLiteral("SELECT 1 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 1)"
-                                       " | 2 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 2)"
-                                       " | 3 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 3)"),
-                        {collection});
-    if (!select)
-        return Failure{select.error()};
-    EntityTypes result;
-    auto read = eachRow(**select, [&] {
-        result |= EntityTypes::fromInt(int((*select)->int64(0)));
-        return true;
-    });
-    if (!read)
-        return Failure{read.error()};
-    return result;
-}
-
-IndexDatabase::Answer<std::vector<std::pair<QString, FileSummary>>> IndexDatabase::withProblems(const QString &collection)
-{
-    ready();
-    auto select = query(QStringLiteral("SELECT name, %1 FROM files WHERE collection = ? AND problem IS NOT NULL ORDER BY name")
-                            .arg(summaryColumns),
-                        {collection});
-    if (!select)
-        return Failure{select.error()};
-    std::vector<std::pair<QString, FileSummary>> result;
-    auto read = eachRow(**select, [&] {
-        const std::optional<FileSummary> summary = summaryAt(**select, 1);
-        if (summary)
-            result.emplace_back((*select)->text(0), *summary);
-        return summary.has_value();
-    });
-    if (!read)
-        return Failure{read.error()};
-    return result;
-}
-
-IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::listedFolder(const QString &collection)
-{
-    ready();
-    return oneStamp(QStringLiteral("SELECT size, modified, changed, inode FROM folders WHERE collection = ?"), {collection});
-}
-
-IndexDatabase::Answer<qint64> IndexDatabase::oneInteger(const QString &sql, const QList<SqliteValue> &values)
-{
-    auto select = query(sql, values);
-    if (!select)
-        return Failure{select.error()};
-    qint64 value = 0;
-    auto read = eachRow(**select, [&] {
-        value = (*select)->int64(0);
-        return true;
-    });
-    if (!read)
-        return Failure{read.error()};
-    return value;
-}
-
-IndexDatabase::Answer<qint64> IndexDatabase::othersVersion()
-{
-    ready();
-    return oneInteger(QStringLiteral("PRAGMA data_version"), {});
-}
-
-IndexDatabase::Answer<qint64> IndexDatabase::revision(const QString &collection)
-{
-    ready();
-    return oneInteger(QStringLiteral("SELECT revision FROM revisions WHERE collection = ?"), {collection});
 }
 
 std::optional<qint64> IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
@@ -713,7 +442,7 @@ Result<std::optional<qint64>, SqliteError> IndexDatabase::tryWrite(const QString
                                  qint64(summary->damaged), qint64(summary->types().toInt()),
                                  std::isnan(first) ? SqliteValue(nullptr) : SqliteValue(first),
                                  std::isnan(last) ? SqliteValue(nullptr) : SqliteValue(last), qint64(isLong),
-                                 encodeItems(summary->items)});
+                                 IndexRows::encodeItems(summary->items)});
             !inserted)
             return Failure{inserted.error()};
         for (const ItemSummary &item : summary->items) {

@@ -25,7 +25,7 @@ bool ListedReads::isItemFileName(QByteArrayView name)
     return !name.startsWith('.') && name.size() >= 4 && qstrnicmp(name.data() + name.size() - 4, ".ics", 4) == 0;
 }
 
-bool ListedReads::run(const QString &path, size_t perThread, const std::function<void *(std::vector<QByteArray>)> &keep,
+bool ListedReads::run(const QString &path, size_t perThread, size_t mostNames, const std::function<void *(std::vector<QByteArray>)> &keep,
                       const std::function<void(void *)> &work, const std::function<void(const Listed &)> &listed,
                       const std::function<void(size_t)> &take)
 {
@@ -83,6 +83,10 @@ bool ListedReads::run(const QString &path, size_t perThread, const std::function
         const QByteArrayView name(entry->d_name);
         if (!isItemFileName(name))
             continue;
+        if (found.names == mostNames) {
+            found.whole = false;
+            break;
+        }
         names.emplace_back(name.data(), name.size());
         found.nameBytes += name.size();
         if (names.size() == batchSize)

@@ -38,10 +38,12 @@ public:
     FakeClock &clock() { return m_clock; }
 
     // Another store over the same tree.
-    std::unique_ptr<EventStore> open(int changeDelay = 20, bool checkBeforeAnswering = false)
+    std::unique_ptr<EventStore> open(int changeDelay = 20, bool checkBeforeAnswering = false,
+                                     qsizetype firstReadFiles = EventStore::Options().firstReadFiles)
     {
         EventStore::Options options;
         options.checkBeforeAnswering = checkBeforeAnswering;
+        options.firstReadFiles = firstReadFiles;
         options.root = m_root;
         options.access = m_access;
         options.clock = &m_clock;

@@ -140,6 +140,9 @@ private Q_SLOTS:
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
     void firstReadAheadOfALargeFolderMissesNoFile();
+    void firstReadAheadOfALargeFolderShowsAPartThenTheRest_data();
+    void firstReadAheadOfALargeFolderShowsAPartThenTheRest();
+    void restOfAFirstScanIsTakenInOnceWhileItIsTheFolders();
     void firstReadOfARangeReadsEachFileOnce();
     void firstReadAheadOfAFolderListedEmptyMissesNoEvent();
     void scanTellsTheTypesEvenOfTextItCannotPlace_data();
@@ -853,6 +856,149 @@ void IndexTest::firstReadAheadOfALargeFolderMissesNoFile()
     full.sort();
     ahead.sort();
     QCOMPARE(ahead, full);
+}
+
+void IndexTest::firstReadAheadOfALargeFolderShowsAPartThenTheRest_data()
+{
+    // What comes after the read ahead of a first start that answered from a part of the folder.
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the check after the first paint") << "check";
+    QTest::newRow("a check asked for now") << "check now";
+    QTest::newRow("a one-shot reader, which checks before it answers") << "one-shot";
+    QTest::newRow("a save") << "save";
+    QTest::newRow("a look-up by local identifier") << "look-up";
+    QTest::newRow("the store goes while it reads the rest") << "close";
+}
+
+void IndexTest::firstReadAheadOfALargeFolderShowsAPartThenTheRest()
+{
+    QFETCH(QString, then);
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    constexpr int count = 40;
+    constexpr int firstRead = 8;
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        tree.put(calendar, QStringLiteral("w-%1.ics").arg(i), eventText("w-" + QByteArray::number(i), "202503" + QByteArray::number(10 + i % 7) + "T100000"));
+        expected.append(QStringLiteral("w-%1").arg(i));
+    }
+    tree.put(calendar, QStringLiteral("far.ics"), eventText("far", "20190101T100000"));
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    const Date from = berlin(2025, 3, 10);
+    const Date to = berlin(2025, 3, 24);
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+
+    // Held back as at a start, whose first paint comes before the check.
+    auto store = tree.open(20, then == QLatin1String("one-shot"), firstRead);
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    QSignalSpy completed(store.get(), &EventStore::firstReadCompleted);
+    store->holdBackCheck();
+    store->readAhead(from, to);
+    const QStringList part = titles(store->events(from, to));
+    if (then == QLatin1String("one-shot")) {
+        QCOMPARE(sorted(part), sorted(expected));
+    } else {
+        // A part, and nothing that is not there.
+        QVERIFY2(!part.isEmpty() && part.size() <= firstRead, qPrintable(part.join(u' ')));
+        for (const QString &title : part)
+            QVERIFY2(expected.contains(title), qPrintable(title));
+    }
+
+    if (then == QLatin1String("check")) {
+        // The rest is told of once it is in, before the check reads every file, and
+        // `changed` comes with it.
+        const qsizetype changesBefore = changed.size();
+        store->releaseCheck();
+        QVERIFY(completed.wait(10000));
+        QVERIFY(changed.size() > changesBefore);
+        QCOMPARE(sorted(titles(store->events(from, to))), sorted(expected));
+        QCOMPARE(completed.size(), 1);
+    } else if (then == QLatin1String("check now")) {
+        QVERIFY(store->checkFiles());
+    } else if (then == QLatin1String("save")) {
+        QVERIFY(saveAdded(*store, calendar));
+        expected.append(QStringLiteral("added"));
+    } else if (then == QLatin1String("look-up")) {
+        QVERIFY(store->calendarItem(calendar.identifier + QStringLiteral("/w-%1.ics").arg(count - 1)));
+    } else if (then == QLatin1String("close")) {
+        store->releaseCheck();
+        QCoreApplication::processEvents();
+        store.reset();
+    }
+    if (store)
+        QCOMPARE(sorted(titles(store->events(from, to))), sorted(expected));
+    QCOMPARE(sorted(titles(tree.open()->events(from, to))), sorted(expected));
+}
+
+void IndexTest::restOfAFirstScanIsTakenInOnceWhileItIsTheFolders()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    const QString calendar = tree.calendar().identifier;
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    const QStringList march{QStringLiteral("mar-1.ics"), QStringLiteral("mar-2.ics"), QStringLiteral("mar-3.ics"), QStringLiteral("weekly.ics")};
+    const auto overlapping = [from, to](CollectionIndex &index) {
+        QStringList names;
+        for (const IndexedFile &file : index.filesOverlapping(from, to))
+            names.append(file.name);
+        names.sort();
+        return names;
+    };
+    // A folder's scan that read two of its seven files, and the read of its rest.
+    const auto scannedInPart = [&](TreeIndex &indexes) -> CollectionIndex & {
+        indexes.refresh(true, false);
+        CollectionIndex &index = *indexes.collection(calendar)->index;
+        index.refresh(false);
+        index.readsFirst(from, to);
+        CollectionIndex::scanTogether({&index}, 2);
+        return index;
+    };
+    const auto readRest = [](CollectionIndex &index) {
+        std::optional<CollectionIndex::ScanRest> rest = index.scanRest();
+        const std::atomic<bool> stop{false};
+        if (rest)
+            CollectionIndex::readScanRest(index.path(), *rest, FileCalls::system(), stop);
+        return rest;
+    };
+
+    TreeIndex first{StoreLayout(tree.root())};
+    CollectionIndex &index = scannedInPart(first);
+    QVERIFY(index.answersFromScan());
+    QVERIFY(overlapping(index).size() <= 2);
+    std::optional<CollectionIndex::ScanRest> rest = readRest(index);
+    QVERIFY(rest);
+    QCOMPARE(rest->names.size(), size_t(5));
+    // Taken in, the range look-ups give every file of the range, still from the scan, and
+    // the records of those the rest held are parsed.
+    const quint64 before = index.version();
+    QVERIFY(index.takeScanRest(*rest));
+    QVERIFY(index.version() != before);
+    QVERIFY(index.answersFromScan());
+    QCOMPARE(overlapping(index), march);
+    for (const QString &name : march)
+        QVERIFY2(ParseCache::shared().find(index.filePath(name), FileStamp::of(index.filePath(name))), qPrintable(name));
+    // Once only.
+    QVERIFY(!index.scanRest());
+    QVERIFY(!index.takeScanRest(*rest));
+
+    // A listing that came between the rest's read and its taking in holds every file already.
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    TreeIndex second{StoreLayout(tree.root())};
+    CollectionIndex &overtaken = scannedInPart(second);
+    rest = readRest(overtaken);
+    QVERIFY(rest);
+    QVERIFY(overtaken.refresh(true));
+    QVERIFY(!overtaken.answersFromScan());
+    QVERIFY(!overtaken.takeScanRest(*rest));
+    QCOMPARE(overlapping(overtaken), march);
 }
 
 void IndexTest::firstReadOfARangeReadsEachFileOnce()

@@ -1,0 +1,199 @@
+// The store's writes: items, held-back changes and their commit, calendars and the default
+// calendar of each entity type.
+#include "platform/eventstore/EventStore.h"
+
+#include "platform/eventstore/internal/ItemState.h"
+#include "platform/eventstore/internal/StoreState.h"
+
+namespace talvor {
+namespace {
+
+StoreError failure(StoreError::Code code)
+{
+    return StoreError{code, {}, {}};
+}
+
+} // namespace
+
+Result<void, StoreError> EventStore::setDefaultCalendar(EntityType type, const QString &identifier)
+{
+    std::lock_guard guard(d->lock);
+    if (!d->allows(type))
+        return Failure{failure(StoreError::Code::AccessDenied)};
+    d->prepare();
+    const Collection *collection = d->tree.collection(identifier);
+    if (!collection || !collection->calendar().allows(type))
+        return Failure{failure(StoreError::Code::NoCalendar)};
+    // The other type's choice is kept, so a file that cannot be read now is not replaced.
+    auto defaults = d->tree.layout().readDefaults();
+    if (!defaults)
+        return Failure{defaults.error()};
+    (type == EntityType::Event ? defaults->eventCalendar : defaults->reminderList) = identifier;
+    return d->tree.layout().writeDefaults(*defaults);
+}
+
+EventPtr EventStore::newEvent() const
+{
+    auto event = std::make_shared<Event>();
+    ItemState::address(*event).storeToken = d->token;
+    return event;
+}
+
+ReminderPtr EventStore::newReminder() const
+{
+    auto reminder = std::make_shared<Reminder>();
+    ItemState::address(*reminder).storeToken = d->token;
+    return reminder;
+}
+
+Result<void, StoreError> EventStore::write(const CalendarItem *item, EntityType type, bool commitNow,
+                                           std::function<Result<void, StoreError>()> operation)
+{
+    if (!item || item->entityType() != type)
+        return Failure{failure(StoreError::Code::InternalFailure)};
+    if (!d->allows(type))
+        return Failure{failure(StoreError::Code::AccessDenied)};
+    const quint64 token = ItemState::address(*item).storeToken;
+    if (token != 0 && token != d->token)
+        return Failure{failure(StoreError::Code::ObjectOfAnotherStore)};
+    {
+        std::lock_guard guard(d->lock);
+        if (!commitNow) {
+            d->pending.push_back(std::move(operation));
+            return {};
+        }
+        d->prepare();
+        if (auto done = operation(); !done)
+            return done;
+    }
+    afterOwnChange();
+    return {};
+}
+
+Result<void, StoreError> EventStore::saveEvent(const EventPtr &event, Span span, bool commitNow)
+{
+    State *state = d.get();
+    return write(event.get(), EntityType::Event, commitNow, [state, event, span] { return state->writer.saveEvent(*event, span); });
+}
+
+Result<void, StoreError> EventStore::removeEvent(const EventPtr &event, Span span, bool commitNow)
+{
+    State *state = d.get();
+    return write(event.get(), EntityType::Event, commitNow, [state, event, span] { return state->writer.removeEvent(*event, span); });
+}
+
+Result<void, StoreError> EventStore::saveReminder(const ReminderPtr &reminder, bool commitNow)
+{
+    State *state = d.get();
+    return write(reminder.get(), EntityType::Reminder, commitNow, [state, reminder] { return state->writer.saveReminder(*reminder); });
+}
+
+Result<void, StoreError> EventStore::removeReminder(const ReminderPtr &reminder, bool commitNow)
+{
+    State *state = d.get();
+    return write(reminder.get(), EntityType::Reminder, commitNow, [state, reminder] { return state->writer.removeReminder(*reminder); });
+}
+
+Result<QByteArray, StoreError> EventStore::itemText(const CalendarItem &item)
+{
+    if (!d->allows(item.entityType()))
+        return Failure{failure(StoreError::Code::AccessDenied)};
+    if (ItemState::address(item).storeToken != d->token)
+        return Failure{failure(StoreError::Code::ObjectOfAnotherStore)};
+    std::lock_guard guard(d->lock);
+    d->prepare();
+    return d->writer.itemText(item);
+}
+
+Result<void, StoreError> EventStore::restoreItemText(const CalendarItemPtr &item, const QByteArray &text)
+{
+    if (!item || !item->isNew())
+        return Failure{failure(StoreError::Code::InternalFailure)};
+    State *state = d.get();
+    return write(item.get(), item->entityType(), true, [state, item, text] { return state->writer.restoreText(*item, text); });
+}
+
+Result<void, StoreError> EventStore::commit()
+{
+    Result<void, StoreError> outcome;
+    bool wrote = false;
+    {
+        std::lock_guard guard(d->lock);
+        std::vector<std::function<Result<void, StoreError>()>> operations = std::move(d->pending);
+        d->pending.clear();
+        d->prepare();
+        for (auto &operation : operations) {
+            outcome = operation();
+            if (!outcome)
+                break;
+            wrote = true;
+        }
+    }
+    if (wrote)
+        afterOwnChange();
+    return outcome;
+}
+
+Result<void, StoreError> EventStore::saveCalendar(StoreCalendar &calendar)
+{
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
+            return Failure{failure(StoreError::Code::AccessDenied)};
+        d->prepare();
+        QString identifier = calendar.identifier;
+        if (identifier.isEmpty()) {
+            if (!calendar.allowedEntityTypes)
+                return Failure{failure(StoreError::Code::NoCalendar)};
+            if (!d->allowsEvery(calendar))
+                return Failure{failure(StoreError::Code::AccessDenied)};
+            const SourceFolder *source = d->tree.source(calendar.source.identifier);
+            if (!source)
+                return Failure{failure(StoreError::Code::CalendarHasNoSource)};
+            if (source->source.type == SourceType::Subscribed || source->source.type == SourceType::Birthdays)
+                return Failure{failure(StoreError::Code::CalendarReadOnly)};
+            auto created = d->tree.layout().createCollection(calendar, *source);
+            if (!created)
+                return Failure{created.error()};
+            identifier = created->calendar.identifier;
+        } else {
+            // The types are those of the stored calendar, whatever the caller's copy says.
+            const Collection *collection = d->tree.collection(identifier);
+            if (!collection)
+                return Failure{failure(StoreError::Code::NoCalendar)};
+            if (!d->allowsEvery(collection->calendar()))
+                return Failure{failure(StoreError::Code::AccessDenied)};
+            if (auto written = d->tree.layout().writeMetadata(collection->folder, calendar); !written)
+                return written;
+        }
+        d->tree.refresh(true, false);
+        d->foldersChanged = true;
+        if (const Collection *collection = d->tree.collection(identifier))
+            calendar = collection->calendar();
+    }
+    afterOwnChange();
+    return {};
+}
+
+Result<void, StoreError> EventStore::removeCalendar(const StoreCalendar &calendar)
+{
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
+            return Failure{failure(StoreError::Code::AccessDenied)};
+        d->prepare();
+        const Collection *collection = d->tree.collection(calendar.identifier);
+        if (!collection)
+            return Failure{failure(StoreError::Code::NoCalendar)};
+        if (!d->allowsEvery(collection->calendar()))
+            return Failure{failure(StoreError::Code::AccessDenied)};
+        if (auto removed = d->tree.layout().removeCollection(collection->folder, d->clock.now()); !removed)
+            return removed;
+        d->tree.refresh(true, false);
+        d->foldersChanged = true;
+    }
+    afterOwnChange();
+    return {};
+}
+
+} // namespace talvor
