@@ -46,8 +46,8 @@
 #include "shell/focus/PomodoroTimer.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/NotificationService.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/NotificationService.h"
 #include "store/widgetcontract/WidgetSharedStore.h"
 
 #include <QDBusConnection>

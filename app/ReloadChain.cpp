@@ -8,8 +8,8 @@
 #include "planning/store/LocalObjectStore.h"
 #include "platform/signals/WidgetCommandMonitor.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/NotificationService.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/NotificationService.h"
 
 #include <QGuiApplication>
 #include <QPointer>

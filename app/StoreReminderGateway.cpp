@@ -1,6 +1,6 @@
 #include "app/StoreReminderGateway.h"
 
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 #include "store/widgetcontract/WidgetTask.h"
 
 namespace talvor {

@@ -2,7 +2,7 @@
 
 #include "contacts/ContactsLog.h"
 #include "platform/contactstore/ContactLabel.h"
-#include "store/eventkit/ContactRevision.h"
+#include "store/gateway/ContactRevision.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>

@@ -5,7 +5,7 @@
 #include "contacts/ContactSearchIndex.h"
 #include "core/Result.h"
 #include "platform/contactstore/ContactStore.h"
-#include "store/eventkit/ExternalEditRevision.h"
+#include "store/gateway/ExternalEditRevision.h"
 
 #include <QFuture>
 #include <QHash>

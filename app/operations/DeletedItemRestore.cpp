@@ -9,10 +9,10 @@
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/DomainError.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/EventLinkIdentity.h"
-#include "store/eventkit/ProviderClass.h"
+#include "store/gateway/DomainError.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/EventLinkIdentity.h"
+#include "store/gateway/ProviderClass.h"
 
 #include <QTimeZone>
 #include <QUrl>

@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "links/model/LinksViewModel.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 namespace talvor {
 

@@ -1,8 +1,8 @@
 #include "app/operations/EventLinkRekeying.h"
 
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/EventLinkIdentity.h"
-#include "store/eventkit/ProviderClass.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/EventLinkIdentity.h"
+#include "store/gateway/ProviderClass.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/StoreEditorRevision.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreEditorRevision.h"
+#include "store/gateway/StoreGateway.h"
 
 namespace talvor {
 namespace {

@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "planning/item/PlannedItem.h"
 #include "platform/eventstore/Reminder.h"
-#include "store/eventkit/ExternalEditRevision.h"
+#include "store/gateway/ExternalEditRevision.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "calendar/model/CalendarViewModel.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QPointer>
 

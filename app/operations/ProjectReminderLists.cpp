@@ -9,7 +9,7 @@
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "planning/store/ScheduleStore.h"
 #include "planning/store/TravelTimeStore.h"
 #include "platform/eventstore/EventStore.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 #include "core/SlotMarker.h"
 
 #include <QUuid>

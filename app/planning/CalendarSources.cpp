@@ -2,7 +2,7 @@
 
 #include "planning/records/PlanningLocator.h"
 #include "platform/eventstore/EventStore.h"
-#include "store/eventkit/ProviderClass.h"
+#include "store/gateway/ProviderClass.h"
 
 #include <QHash>
 #include <QSet>

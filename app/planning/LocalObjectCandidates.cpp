@@ -3,9 +3,9 @@
 #include "core/DateFormat.h"
 #include "core/IcuBridge.h"
 #include "app/planning/CalendarSources.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/EventLinkIdentity.h"
-#include "store/eventkit/ProviderClass.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/EventLinkIdentity.h"
+#include "store/gateway/ProviderClass.h"
 
 #include <QFuture>
 #include <QSet>

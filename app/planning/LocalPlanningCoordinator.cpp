@@ -14,9 +14,9 @@
 #include "platform/cloud/LocalCloudContainer.h"
 #include "platform/eventstore/EventStore.h"
 #include "reminders/sidebar/model/ListIconStore.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/EventLinkIdentity.h"
-#include "store/eventkit/ProviderClass.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/EventLinkIdentity.h"
+#include "store/gateway/ProviderClass.h"
 
 #include <QCoreApplication>
 #include <QDir>

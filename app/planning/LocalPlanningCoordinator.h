@@ -17,7 +17,7 @@
 #include "planning/store/PlanningSource.h"
 #include "planning/sync/PlanningCloudSync.h"
 #include "platform/cloud/CloudContainer.h"
-#include "store/eventkit/EventIdentityJournal.h"
+#include "store/gateway/EventIdentityJournal.h"
 
 #include <QFuture>
 #include <QHash>

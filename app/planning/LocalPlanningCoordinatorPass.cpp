@@ -22,7 +22,7 @@
 #include "platform/eventstore/EventStore.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/sidebar/model/ListIconStore.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QFuture>
 #include <QPointer>

@@ -9,8 +9,8 @@
 #include "planning/store/ScheduleMutationError.h"
 #include "planning/sync/PlanningSyncError.h"
 #include "platform/cloud/CloudError.h"
-#include "store/eventkit/EventIdentityJournal.h"
-#include "store/eventkit/StoreGatewayError.h"
+#include "store/gateway/EventIdentityJournal.h"
+#include "store/gateway/StoreGatewayError.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "app/planning/PlanningCoordinatorInputs.h"
 #include "planning/store/PlanningSource.h"
 #include "platform/eventstore/StoreTypes.h"
-#include "store/eventkit/EventIdentityJournal.h"
+#include "store/gateway/EventIdentityJournal.h"
 
 #include <QList>
 #include <QLocale>

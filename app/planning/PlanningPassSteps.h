@@ -3,7 +3,7 @@
 #include "planning/store/PlanningCandidate.h"
 #include "planning/store/PlanningProjection.h"
 #include "planning/store/ScheduleStore.h"
-#include "store/eventkit/EventIdentityJournal.h"
+#include "store/gateway/EventIdentityJournal.h"
 
 #include <QList>
 #include <QStringList>

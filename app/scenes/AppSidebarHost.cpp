@@ -1,7 +1,7 @@
 #include "app/scenes/AppSidebarHost.h"
 
 #include "app/AppEnvironment.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 namespace talvor {
 

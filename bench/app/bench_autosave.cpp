@@ -4,7 +4,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/eventstore/EventStore.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/StoreEditorRevision.h"
+#include "store/gateway/StoreEditorRevision.h"
 
 #include <QDate>
 #include <QElapsedTimer>

@@ -18,7 +18,7 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "preferences/AppSettings.h"
 #include "toolkit/Motion.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "planning/store/TravelTimeStore.h"
 #include "platform/defaults/UserDefaults.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/HolidayService.h"
+#include "store/gateway/HolidayService.h"
 #include "tests/support/FakeClock.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/DurableDraftMirror.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/StoreAccess.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
 #include "platform/eventstore/EventStore.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QByteArray>
 #include <QDate>

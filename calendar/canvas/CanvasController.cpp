@@ -2,7 +2,7 @@
 
 #include "calendar/canvas/NewEventTarget.h"
 #include "slots/picker/SlotPickerModel.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 #include <QPointer>
 

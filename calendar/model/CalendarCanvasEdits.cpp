@@ -5,7 +5,7 @@
 #include "core/QuarterHour.h"
 #include "core/LocalizedText.h"
 #include "planning/store/ScheduleStore.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QPointer>
 #include <QTimer>

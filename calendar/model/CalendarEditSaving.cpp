@@ -11,9 +11,9 @@
 #include "planning/store/ScheduleStore.h"
 #include "preferences/AppSettings.h"
 #include "planning/store/TravelTimeStore.h"
-#include "store/eventkit/StoreEditorRevision.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/ProviderClass.h"
+#include "store/gateway/StoreEditorRevision.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/ProviderClass.h"
 #include "core/SlotMarker.h"
 
 #include <QPointer>

@@ -7,8 +7,8 @@
 #include "core/QuarterHour.h"
 #include "planning/store/ScheduleStore.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/HolidayService.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/HolidayService.h"
 
 #include <QHash>
 #include <QPointer>

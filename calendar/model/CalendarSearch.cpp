@@ -4,7 +4,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QFuture>
 #include <QLocale>

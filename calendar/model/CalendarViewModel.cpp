@@ -10,8 +10,8 @@
 #include "planning/store/ScheduleStore.h"
 #include "planning/store/TravelTimeStore.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/HolidayService.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/HolidayService.h"
 
 #include <QMultiHash>
 #include <QPointer>

@@ -15,8 +15,8 @@
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolButton.h"
 #include "toolkit/SymbolView.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -19,7 +19,7 @@
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolButton.h"
 #include "toolkit/SymbolView.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

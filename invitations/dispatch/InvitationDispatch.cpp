@@ -4,7 +4,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "invitations/InviteMeeting.h"
 #include "invitations/dispatch/InvitationChecks.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QUuid>
 

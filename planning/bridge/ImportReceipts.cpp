@@ -5,7 +5,7 @@
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/records/RevisionGraph.h"
 #include "planning/store/PlanningReferenceResolution.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 #include <QTimeZone>
 

@@ -8,7 +8,7 @@
 #include "planning/records/PlanningObjectType.h"
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/PlanningSources.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 #include <algorithm>
 

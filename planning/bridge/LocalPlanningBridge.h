@@ -14,7 +14,7 @@
 #include "planning/store/PlanningSource.h"
 #include "planning/store/PlanningStore.h"
 #include "store/deleted/PlanningRecreationReceipt.h"
-#include "store/eventkit/EventIdentityJournal.h"
+#include "store/gateway/EventIdentityJournal.h"
 
 #include <QList>
 #include <QMap>

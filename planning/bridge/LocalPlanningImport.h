@@ -18,7 +18,7 @@
 #include "planning/store/PlanningStoreState.h"
 #include "planning/store/ScheduleStore.h"
 #include "store/deleted/PlanningRecreationReceipt.h"
-#include "store/eventkit/EventIdentityJournal.h"
+#include "store/gateway/EventIdentityJournal.h"
 
 #include <QHash>
 #include <QList>

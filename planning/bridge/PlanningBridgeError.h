@@ -3,8 +3,8 @@
 #include "links/storage/RecoverableJSONFile.h"
 #include "planning/bridge/LocalPlanningJournalError.h"
 #include "planning/store/PlanningStoreError.h"
-#include "store/eventkit/DomainError.h"
-#include "store/eventkit/EventIdentityJournal.h"
+#include "store/gateway/DomainError.h"
+#include "store/gateway/EventIdentityJournal.h"
 
 #include <QString>
 

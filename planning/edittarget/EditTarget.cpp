@@ -2,8 +2,8 @@
 
 #include "core/GuestAddress.h"
 #include "planning/store/TravelTimeStore.h"
-#include "store/eventkit/StoreEditorRevision.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreEditorRevision.h"
+#include "store/gateway/StoreGateway.h"
 #include "core/SlotMarker.h"
 
 #include <cmath>

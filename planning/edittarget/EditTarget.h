@@ -7,7 +7,7 @@
 #include "platform/eventstore/DateComponents.h"
 #include "platform/eventstore/RecurrenceRule.h"
 #include "platform/eventstore/StoreTypes.h"
-#include "store/eventkit/ExternalEditRevision.h"
+#include "store/gateway/ExternalEditRevision.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "planning/edittarget/EditTargetWriter.h"
 
 #include "core/GuestAddress.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 #include "core/SlotMarker.h"
 
 #include <QUrl>

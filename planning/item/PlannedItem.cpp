@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "planning/item/ItemColors.h"
 #include "platform/eventstore/CalendarQColor.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 namespace talvor {
 namespace {

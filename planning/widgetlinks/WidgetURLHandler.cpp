@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "planning/item/PlannedItem.h"
 #include "planning/widgetlinks/WidgetLinkTarget.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <cmath>
 

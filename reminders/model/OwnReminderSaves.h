@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/eventkit/ExternalEditRevision.h"
+#include "store/gateway/ExternalEditRevision.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reminders/model/ReminderEditDraft.h"
-#include "store/eventkit/ExternalEditRevision.h"
+#include "store/gateway/ExternalEditRevision.h"
 
 #include <QHash>
 #include <QList>

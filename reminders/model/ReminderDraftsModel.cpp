@@ -4,7 +4,7 @@
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/ReminderOrders.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QCoroTimer>
 

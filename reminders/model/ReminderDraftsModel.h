@@ -5,7 +5,7 @@
 #include "reminders/model/RecoveredReminderDraft.h"
 #include "reminders/model/ReminderDraftSaveState.h"
 #include "reminders/model/ReminderEditDraft.h"
-#include "store/eventkit/ExternalEditRevision.h"
+#include "store/gateway/ExternalEditRevision.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "core/TextFolding.h"
-#include "store/eventkit/StoreEditorRevision.h"
+#include "store/gateway/StoreEditorRevision.h"
 
 namespace talvor {
 

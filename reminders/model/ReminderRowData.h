@@ -2,7 +2,7 @@
 
 #include "core/Date.h"
 #include "platform/eventstore/Reminder.h"
-#include "store/eventkit/ExternalEditRevision.h"
+#include "store/gateway/ExternalEditRevision.h"
 
 #include <QString>
 #include <QTimeZone>

@@ -7,8 +7,8 @@
 #include "planning/store/ScheduleStore.h"
 #include "reminders/model/ReminderOrders.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/StoreEditorRevision.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreEditorRevision.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QPointer>
 #include <QScopeGuard>

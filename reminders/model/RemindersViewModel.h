@@ -13,7 +13,7 @@
 #include "reminders/model/ReminderFilter.h"
 #include "reminders/model/ReminderRowCache.h"
 #include "reminders/model/ReminderRowData.h"
-#include "store/eventkit/ExternalEditRevision.h"
+#include "store/gateway/ExternalEditRevision.h"
 
 #include <QHash>
 #include <QList>

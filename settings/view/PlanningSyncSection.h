@@ -6,7 +6,7 @@
 #include "planning/records/SourceDescriptor.h"
 #include "planning/store/PlanningCandidate.h"
 #include "planning/store/PlanningSource.h"
-#include "store/eventkit/EventIdentityJournal.h"
+#include "store/gateway/EventIdentityJournal.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "shell/focus/PomodoroTimer.h"
 
 #include "core/CheckedConversion.h"
-#include "store/eventkit/NotificationService.h"
+#include "store/gateway/NotificationService.h"
 
 #include <QCoro/QCoroTask>
 

@@ -2,7 +2,7 @@
 
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 #include "store/widgetcontract/WidgetTask.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/UuidText.h"
 #include "core/json/JsonObjectReader.h"
 #include "core/json/JsonWriting.h"
-#include "store/eventkit/DateComponentsJson.h"
+#include "store/gateway/DateComponentsJson.h"
 
 namespace talvor {
 using namespace Qt::StringLiterals;

@@ -3,7 +3,7 @@
 #include "core/UuidText.h"
 #include "core/json/JsonObjectReader.h"
 #include "core/json/JsonWriting.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "core/Result.h"
 #include "core/json/JsonDecodeError.h"
 #include "store/deleted/DeletedItem.h"
-#include "store/eventkit/DomainError.h"
+#include "store/gateway/DomainError.h"
 
 #include <QJsonObject>
 #include <QString>

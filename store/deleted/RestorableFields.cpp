@@ -4,7 +4,7 @@
 #include "platform/eventstore/Reminder.h"
 #include "core/json/JsonObjectReader.h"
 #include "core/json/JsonWriting.h"
-#include "store/eventkit/DateComponentsJson.h"
+#include "store/gateway/DateComponentsJson.h"
 
 #include <QJsonArray>
 #include <QTimeZone>

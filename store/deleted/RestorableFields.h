@@ -5,7 +5,7 @@
 #include "core/json/JsonDecodeError.h"
 #include "platform/eventstore/CalendarItem.h"
 #include "platform/eventstore/DateComponents.h"
-#include "store/eventkit/DomainError.h"
+#include "store/gateway/DomainError.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -6,7 +6,7 @@
 #include "planning/item/PlannedItem.h"
 #include "planning/store/ScheduleStore.h"
 #include "reminders/model/ReminderDraftStore.h"
-#include "store/eventkit/StoreEditorRevision.h"
+#include "store/gateway/StoreEditorRevision.h"
 #include "store/widgetcontract/WidgetSnapshot.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TestMain.h"

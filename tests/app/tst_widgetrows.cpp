@@ -1,9 +1,9 @@
 #include "app/WidgetRows.h"
 #include "planning/item/PlannedItem.h"
 #include "platform/eventstore/CalendarQColor.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/EventLinkIdentity.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/EventLinkIdentity.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 

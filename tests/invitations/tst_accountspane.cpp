@@ -2,7 +2,7 @@
 #include "invitations/PendingInvitations.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/invitations/InviteTestSupport.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/RadicaleServer.h"

@@ -2,7 +2,7 @@
 
 #include "links/model/LinksViewModel.h"
 #include "planning/item/ItemColors.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 namespace talvor {
 

@@ -15,7 +15,7 @@
 #include "toolkit/GlassSurface.h"
 #include "toolkit/Popover.h"
 #include "slots/picker/SlotPickerModel.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QAbstractSpinBox>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QPointer>
 

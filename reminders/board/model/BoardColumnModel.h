@@ -2,7 +2,7 @@
 
 #include "links/drag/DragPayloads.h"
 #include "platform/eventstore/StoreCalendar.h"
-#include "store/eventkit/ExternalEditRevision.h"
+#include "store/gateway/ExternalEditRevision.h"
 
 #include <QList>
 #include <QObject>

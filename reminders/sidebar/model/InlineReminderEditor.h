@@ -5,7 +5,7 @@
 #include "reminders/model/ReminderEditDraft.h"
 #include "reminders/model/ReminderRowData.h"
 #include "reminders/sidebar/model/ClockDeadline.h"
-#include "store/eventkit/ExternalEditRevision.h"
+#include "store/gateway/ExternalEditRevision.h"
 
 #include <QObject>
 #include <QString>

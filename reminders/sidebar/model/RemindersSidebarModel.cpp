@@ -9,7 +9,7 @@
 #include "reminders/sidebar/model/NewReminderDrafts.h"
 #include "reminders/sidebar/model/RemindersSidebarHost.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 
 #include <QPointer>
 

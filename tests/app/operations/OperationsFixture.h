@@ -17,8 +17,8 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "preferences/AppSettings.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/StoreGateway.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "store/gateway/StoreGateway.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 
 #include <QDir>

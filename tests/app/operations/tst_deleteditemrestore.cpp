@@ -1,8 +1,8 @@
 #include "tests/app/operations/OperationsFixture.h"
 #include "tests/support/TestMain.h"
 
-#include "store/eventkit/DomainError.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/DomainError.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 #include <QDir>
 #include <QFile>

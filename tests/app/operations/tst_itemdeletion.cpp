@@ -2,7 +2,7 @@
 #include "tests/support/TestMain.h"
 
 #include "core/UuidText.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 
 #include <QTest>
 

@@ -7,9 +7,9 @@
 #include "planning/store/TravelTimeStore.h"
 #include "platform/defaults/UserDefaults.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/StoreGateway.h"
-#include "store/eventkit/HolidayService.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "store/gateway/StoreGateway.h"
+#include "store/gateway/HolidayService.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TemporaryHome.h"
 

@@ -1,6 +1,6 @@
 #include "planning/edittarget/EditTarget.h"
 #include "localization/Localization.h"
-#include "store/eventkit/StoreEditorRevision.h"
+#include "store/gateway/StoreEditorRevision.h"
 #include "tests/calendar/model/CalendarScreen.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"

@@ -14,7 +14,7 @@
 #include "toolkit/Motion.h"
 #include "toolkit/Popover.h"
 #include "toolkit/ShellLabel.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/contacts/ContactTreeFixture.h"
 #include "tests/shell/support/Screens.h"

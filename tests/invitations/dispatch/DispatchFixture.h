@@ -2,9 +2,9 @@
 
 #include "invitations/dispatch/InvitationDispatch.h"
 #include "platform/defaults/UserDefaults.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 #include "tests/invitations/InviteTestSupport.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 
 #include <QTemporaryDir>

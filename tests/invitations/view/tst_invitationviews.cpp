@@ -3,7 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "toolkit/ShellLabel.h"
 #include "tests/shell/support/Screens.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "planning/bridge/LocalPlanningImport.h"
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/PlanningRecordCoding.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 #include "tests/planning/store/PlanningStateFixtures.h"
 
 #include <QList>

@@ -3,9 +3,9 @@
 #include "core/DurableFile.h"
 #include "core/async/BlockingWait.h"
 #include "planning/store/TravelTimeStore.h"
-#include "store/eventkit/StoreEditorRevision.h"
-#include "store/eventkit/StoreGateway.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "store/gateway/StoreEditorRevision.h"
+#include "store/gateway/StoreGateway.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 

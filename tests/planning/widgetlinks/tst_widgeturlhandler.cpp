@@ -5,8 +5,8 @@
 #include "planning/widgetlinks/WidgetURLHandler.h"
 #include "platform/defaults/UserDefaults.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/StoreGateway.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "store/gateway/StoreGateway.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 

@@ -6,8 +6,8 @@
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
-#include "store/eventkit/StoreGateway.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "store/gateway/StoreGateway.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 
 #include <QDir>

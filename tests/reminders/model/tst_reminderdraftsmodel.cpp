@@ -3,7 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/model/ReminderDraftFile.h"
-#include "store/eventkit/StoreEditorRevision.h"
+#include "store/gateway/StoreEditorRevision.h"
 #include "tests/reminders/model/RemindersFixture.h"
 #include "tests/support/TestMain.h"
 

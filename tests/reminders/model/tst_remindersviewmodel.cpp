@@ -1,5 +1,5 @@
 #include "localization/Localization.h"
-#include "store/eventkit/StoreEditorRevision.h"
+#include "store/gateway/StoreEditorRevision.h"
 #include "tests/reminders/model/RemindersFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,8 +1,8 @@
 #include "core/DateFormat.h"
 #include "core/async/BlockingWait.h"
 #include "shell/menubar/MenuBarModel.h"
-#include "store/eventkit/StoreGateway.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "store/gateway/StoreGateway.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 

@@ -7,10 +7,10 @@
 #include "shell/view/MenuBarView.h"
 #include "shell/view/ToastLayer.h"
 #include "shell/view/WelcomeView.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/shell/view/ViewsFixture.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>

@@ -13,9 +13,9 @@
 #include "shell/view/PalettesLayer.h"
 #include "shell/view/PromptPresenter.h"
 #include "shell/view/ToastLayer.h"
-#include "store/eventkit/StoreGateway.h"
+#include "store/gateway/StoreGateway.h"
 #include "tests/shell/view/ViewsFixture.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QCoro/QCoroSignal>

@@ -1,7 +1,7 @@
 #include "core/UuidText.h"
 #include "store/deleted/DeletedItem.h"
 #include "store/deleted/PlanningRecreationReceipt.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>

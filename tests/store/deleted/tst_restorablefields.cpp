@@ -1,5 +1,5 @@
 #include "store/deleted/RestorableFields.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/store/gateway/GatewayFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

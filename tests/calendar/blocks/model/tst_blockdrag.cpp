@@ -3,7 +3,7 @@
 #include "calendar/blocks/model/GhostBox.h"
 #include "core/async/BlockingWait.h"
 #include "shell/model/RowFrameRegistry.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"

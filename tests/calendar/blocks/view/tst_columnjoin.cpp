@@ -15,7 +15,7 @@
 #include "localization/Localization.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "toolkit/Motion.h"
-#include "store/eventkit/EventLinkIdentity.h"
+#include "store/gateway/EventLinkIdentity.h"
 #include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"

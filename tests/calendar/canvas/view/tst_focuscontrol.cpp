@@ -2,7 +2,7 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "shell/focus/PomodoroTimer.h"
 #include "toolkit/ToolBarButton.h"
-#include "store/eventkit/NotificationService.h"
+#include "store/gateway/NotificationService.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/RecordingNotificationServer.h"
