@@ -1,6 +1,4 @@
 #include "calendar/model/CalendarViewModel.h"
-#include "calendar/model/MonthDays.h"
-
 #include "calendar/model/PlannedItemOrder.h"
 #include "calendar/model/UnchangedItems.h"
 #include "core/FormatString.h"
@@ -17,22 +15,12 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace talvor {
 namespace {
-
-constexpr int daysInWeek = 7;
-
-// The product clamped to the range of int, so that no step count can overflow.
-int saturatingProduct(int a, int b)
-{
-    const qint64 product = qint64(a) * qint64(b);
-    return int(std::clamp<qint64>(product, INT_MIN, INT_MAX));
-}
 
 QTimeZone zoneOf(const CivilCalendar &calendar)
 {
@@ -69,7 +57,7 @@ CalendarViewModel::CalendarViewModel(StoreGateway &storeGateway, ScheduleStore &
       m_holidays(services.holidays ? *services.holidays : HolidayService::shared()),
       m_diagnostics(services.diagnostics ? *services.diagnostics : DiagnosticsCenter::shared()),
       m_services(std::move(services)),
-      m_anchorDate(clock.now()),
+      m_period(clock.now()),
       m_search(storeGateway, settings, m_diagnostics, clock, m_calendar,
                {[this] { return fetchReminders(); }, [this](const Reminder &reminder) { return dueDate(reminder); }})
 {
@@ -85,14 +73,6 @@ CalendarViewModel::CalendarViewModel(StoreGateway &storeGateway, ScheduleStore &
 CalendarViewModel::~CalendarViewModel() = default;
 
 // --- State ------------------------------------------------------------------------------------
-
-void CalendarViewModel::setMode(Mode mode)
-{
-    if (mode == m_mode)
-        return;
-    m_mode = mode;
-    Q_EMIT modeChanged();
-}
 
 void CalendarViewModel::setRecentlyScheduledID(const std::optional<QString> &id)
 {
@@ -116,13 +96,6 @@ void CalendarViewModel::clearSelection()
         setSelectedID(std::nullopt);
 }
 
-void CalendarViewModel::showDay(Date date)
-{
-    setAnchorDate(date);
-    if (m_mode != Mode::Days)
-        setMode(Mode::Days);
-}
-
 qint64 CalendarViewModel::reminderDurationMinutes() const
 {
     return m_settings.reminderDurationMinutes();
@@ -130,9 +103,7 @@ qint64 CalendarViewModel::reminderDurationMinutes() const
 
 QCoro::Task<> CalendarViewModel::revealSearchHit(SearchHit hit)
 {
-    setAnchorDate(hit.date);
-    if (m_mode == Mode::Week || m_mode == Mode::Month)
-        setMode(Mode::Days);
+    showDay(hit.date);
     const QPointer<CalendarViewModel> self(this);
     QCoro::Task<> reloading = reload();
     co_await reloading;
@@ -160,74 +131,6 @@ void CalendarViewModel::publishItems(QList<PlannedItem> items, ItemsShape shape)
     Q_EMIT itemsChanged();
     m_reloadTick = wrappingIncrement(m_reloadTick);
     Q_EMIT reloadTickChanged();
-}
-
-// --- Period and navigation --------------------------------------------------------------------
-
-QList<Date> CalendarViewModel::visibleDays() const
-{
-    if (m_mode == Mode::Month)
-        return monthGridDays();
-    const int count = m_mode == Mode::Week ? daysInWeek : std::max(m_dayCount, 1);
-    return m_visibleDays.days(m_anchorDate, count, m_calendar);
-}
-
-QList<Date> CalendarViewModel::monthGridDays() const
-{
-    return talvor::monthGridDays(m_anchorDate, m_calendar);
-}
-
-Date CalendarViewModel::rangeStart() const
-{
-    const QList<Date> days = visibleDays();
-    return m_calendar.startOfDay(days.isEmpty() ? m_anchorDate : days.first());
-}
-
-Date CalendarViewModel::rangeEnd() const
-{
-    const QList<Date> days = visibleDays();
-    const Date lastDay = m_calendar.startOfDay(days.isEmpty() ? m_anchorDate : days.last());
-    return m_calendar.startOfNextDay(lastDay).value_or(m_anchorDate);
-}
-
-void CalendarViewModel::setAnchorDate(Date date)
-{
-    if (date == m_anchorDate)
-        return;
-    m_anchorDate = date;
-    Q_EMIT anchorDateChanged();
-}
-
-void CalendarViewModel::shiftDays(int days)
-{
-    setAnchorDate(m_calendar.addingDays(m_anchorDate, days).value_or(m_anchorDate));
-}
-
-void CalendarViewModel::stepPeriod(int periods)
-{
-    std::optional<Date> moved;
-    switch (m_mode) {
-    case Mode::Days:
-        moved = m_calendar.addingDays(m_anchorDate, saturatingProduct(periods, std::max(m_dayCount, 1)));
-        break;
-    case Mode::Week:
-        moved = m_calendar.addingDays(m_anchorDate, saturatingProduct(periods, daysInWeek));
-        break;
-    case Mode::Month:
-        moved = m_calendar.addingMonths(m_anchorDate, periods);
-        break;
-    }
-    setAnchorDate(moved.value_or(m_anchorDate));
-}
-
-void CalendarViewModel::setDayCount(int count)
-{
-    const int clamped = std::clamp(count, 1, maximumDayCount);
-    if (clamped != m_dayCount) {
-        m_dayCount = clamped;
-        Q_EMIT dayCountChanged();
-    }
-    setMode(Mode::Days);
 }
 
 // --- Loading ----------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "calendar/model/CalendarPeriod.h"
 #include "calendar/model/CalendarSearch.h"
 #include "calendar/model/DayLayoutCache.h"
 #include "calendar/model/DayOverlapLayout.h"
-#include "calendar/model/KeptDayRun.h"
 #include "calendar/model/DaySummaries.h"
 #include "text/search/SearchDoc.h"
 #include "text/search/SearchIndex.h"
@@ -79,16 +79,13 @@ struct CalendarItemsShape {
 // replacement, followed by a new reload tick). Main thread only.
 class CalendarViewModel : public ReminderCalendar {
     Q_OBJECT
-    Q_PROPERTY(talvor::CalendarViewModel::Mode mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(talvor::CalendarPeriod::Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(talvor::Date anchorDate READ anchorDate WRITE setAnchorDate NOTIFY anchorDateChanged)
     Q_PROPERTY(int dayCount READ dayCount WRITE setDayCount NOTIFY dayCountChanged)
     Q_PROPERTY(int reloadTick READ reloadTick NOTIFY reloadTickChanged)
 
 public:
-    // `Days`: dayCount days from the anchor's day; `Week`: seven days from the anchor's day;
-    // `Month`: the whole weeks that cover the anchor's month.
-    enum class Mode { Days, Week, Month };
-    Q_ENUM(Mode)
+    using Mode = CalendarPeriod::Mode;
 
     // A change that another program made to the item open in the editor.
     enum class EditorConflict { Changed, Deleted };
@@ -107,7 +104,7 @@ public:
 
     using Services = CalendarViewModelServices;
 
-    static constexpr int maximumDayCount = 6;
+    static constexpr int maximumDayCount = CalendarPeriod::maximumDayCount;
 
     // Starts in the week mode at the clock's now, with nothing loaded.
     CalendarViewModel(StoreGateway &storeGateway, ScheduleStore &scheduleStore, AppSettings &settings,
@@ -123,10 +120,14 @@ public:
     void setErrorToast(ErrorToast errorToast) { m_errorToast = std::move(errorToast); }
 
     // --- State ----------------------------------------------------------------------------
-    Mode mode() const { return m_mode; }
-    void setMode(Mode mode);
-    Date anchorDate() const { return m_anchorDate; }
-    int dayCount() const { return m_dayCount; }
+    Mode mode() const { return m_period.mode(); }
+    void setMode(Mode mode)
+    {
+        if (m_period.setMode(mode))
+            Q_EMIT modeChanged();
+    }
+    Date anchorDate() const { return m_period.anchor(); }
+    int dayCount() const { return m_period.dayCount(); }
     // The items of the visible range: the events in store order, then the placed reminders.
     const QList<PlannedItem> &items() const { return m_items; }
     // The events of `from` to `to`, days next to or among those of the last read, as items in
@@ -157,25 +158,38 @@ public:
 
     // --- Period and navigation ------------------------------------------------------------
     // The start of each visible day.
-    QList<Date> visibleDays() const;
+    QList<Date> visibleDays() const { return m_period.visibleDays(m_calendar); }
     // From the first day of the week holding the 1st to the last day of the week holding the
     // month's last day: 28, 35 or 42 days; empty when the calendar cannot form the month.
-    QList<Date> monthGridDays() const;
+    QList<Date> monthGridDays() const { return m_period.monthGridDays(m_calendar); }
     // The range a reload reads: from the start of the first visible day (included) to the
     // start of the day after the last one (excluded).
-    Date rangeStart() const;
-    Date rangeEnd() const;
+    Date rangeStart() const { return m_period.rangeStart(m_calendar); }
+    Date rangeEnd() const { return m_period.rangeEnd(m_calendar); }
 
     // Stores the date as given (not moved to its day). None of the navigation reloads.
-    void setAnchorDate(Date date);
+    void setAnchorDate(Date date)
+    {
+        if (m_period.setAnchor(date))
+            Q_EMIT anchorDateChanged();
+    }
     // The anchor on `date`, in the days mode.
-    void showDay(Date date) override;
-    void shiftDays(int days);
+    void showDay(Date date) override
+    {
+        setAnchorDate(date);
+        setMode(Mode::Days);
+    }
+    void shiftDays(int days) { setAnchorDate(m_period.shiftedAnchor(days, m_calendar)); }
     // By whole periods of the mode: day columns, weeks or months. A step beyond the calendar's
     // range leaves the anchor where it is.
-    void stepPeriod(int periods);
+    void stepPeriod(int periods) { setAnchorDate(m_period.steppedAnchor(periods, m_calendar)); }
     // Clamps to 1...6 and switches to the days mode.
-    void setDayCount(int count);
+    void setDayCount(int count)
+    {
+        if (m_period.setDayCount(count))
+            Q_EMIT dayCountChanged();
+        setMode(Mode::Days);
+    }
 
     // --- Loading --------------------------------------------------------------------------
     // Reloads the items of the visible range when calendar and reminder access are both full.
@@ -422,8 +436,6 @@ private:
     AppSettings &m_settings;
     const Clock &m_clock;
     CivilCalendar m_calendar;
-    // The visible days of the days and week modes, as last asked for.
-    mutable KeptDayRun m_visibleDays;
     // The zone that floating due dates are read in.
     QTimeZone m_zone;
     ErrorToast m_errorToast;
@@ -432,9 +444,7 @@ private:
     DiagnosticsCenter &m_diagnostics;
     Services m_services;
 
-    Mode m_mode = Mode::Week;
-    Date m_anchorDate;
-    int m_dayCount = 1;
+    CalendarPeriod m_period;
     QList<PlannedItem> m_items;
     ItemsShape m_itemsShape;
     // The range and hidden calendars of the last read shown, and whether the kept events
