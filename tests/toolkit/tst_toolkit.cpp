@@ -4,6 +4,7 @@
 #include "toolkit/CircleSymbolButton.h"
 #include "toolkit/DayButton.h"
 #include "toolkit/GlassModal.h"
+#include "toolkit/MicrophoneButton.h"
 #include "toolkit/Motion.h"
 #include "toolkit/OverlayHost.h"
 #include "toolkit/PillButton.h"
@@ -510,6 +511,40 @@ private Q_SLOTS:
         } else {
             QCOMPARE(fill.alpha(), 0);
         }
+    }
+
+    // While busy the circle spins and takes no click until the work ends; the plain microphone
+    // is never held back. Recording shows whatever the busy state.
+    void aBusyMicrophoneWaits_data()
+    {
+        QTest::addColumn<MicrophoneButton::Style>("style");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("circle") << MicrophoneButton::Style::Circle << true;
+        QTest::newRow("plain") << MicrophoneButton::Style::Plain << false;
+    }
+
+    void aBusyMicrophoneWaits()
+    {
+        QFETCH(MicrophoneButton::Style, style);
+        QFETCH(bool, waits);
+        MicrophoneButton button(style);
+        button.resize(button.sizeHint());
+        button.show();
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        button.setBusy(true);
+        QCOMPARE(button.isSpinning(), waits);
+        QCOMPARE(button.isEnabled(), !waits);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), waits ? 0 : 1);
+        button.setBusy(false);
+        QVERIFY(!button.isSpinning());
+        QVERIFY(button.isEnabled());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), waits ? 1 : 2);
+        const QImage idle = button.grab().toImage();
+        button.setRecording(true);
+        QVERIFY(button.isRecording());
+        QVERIFY(button.grab().toImage() != idle);
     }
 
     // A title beside a time takes one line while it fits and two when it does not, however
