@@ -7,6 +7,7 @@
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolView.h"
+#include "toolkit/TimedTitleButton.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -35,65 +36,6 @@ QToolButton *symbolButton(const QString &symbol, const QString &tooltip, QWidget
     button->setAccessibleName(tooltip);
     return button;
 }
-
-// The rest of a row: the title in up to two lines and the time, as one button.
-class ItemButton : public QAbstractButton {
-public:
-    ItemButton(QString title, QString time, QWidget *parent)
-        : QAbstractButton(parent), m_title(std::move(title)), m_time(std::move(time))
-    {
-        setAccessibleName(m_title);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    QSize sizeHint() const override { return {200, lineHeight() + 4}; }
-    bool hasHeightForWidth() const override { return true; }
-    // One line, or two when the title does not fit beside the time.
-    int heightForWidth(int width) const override
-    {
-        const int lines = QFontMetrics(titleFont()).horizontalAdvance(m_title) > titleWidth(width) ? 2 : 1;
-        return lines * lineHeight() + 4;
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QFontMetrics metrics(titleFont());
-        const QRect titleRect(0, 1, titleWidth(width()), 2 * lineHeight());
-        QString shown = m_title;
-        if (metrics.horizontalAdvance(m_title) > titleRect.width() * 2)
-            shown = metrics.elidedText(m_title, Qt::ElideRight, titleRect.width() * 2 - metrics.averageCharWidth());
-        painter.setFont(titleFont());
-        painter.setPen(ShellColors::primary(palette()));
-        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
-        painter.setFont(timeFont());
-        painter.setPen(ShellColors::secondaryText(palette()));
-        painter.drawText(QRect(width() - timeWidth(), 1, timeWidth(), lineHeight()), Qt::AlignRight | Qt::AlignVCenter,
-                         m_time);
-    }
-
-private:
-    QFont titleFont() const
-    {
-        QFont title = font();
-        title.setPixelSize(13);
-        return title;
-    }
-    QFont timeFont() const
-    {
-        QFont time = font();
-        time.setPixelSize(11);
-        return time;
-    }
-    int lineHeight() const { return QFontMetrics(titleFont()).height(); }
-    int timeWidth() const { return QFontMetrics(timeFont()).horizontalAdvance(m_time) + 4; }
-    int titleWidth(int width) const { return std::max(40, width - timeWidth() - 6); }
-
-    QString m_title;
-    QString m_time;
-};
 
 } // namespace
 
@@ -344,7 +286,7 @@ QWidget *MenuBarView::makeRow(const PlannedItem &item)
         connect(mark, &QAbstractButton::clicked, this, [this, item] { m_model.complete(item); });
     }
     layout->addWidget(mark, 0, Qt::AlignTop);
-    auto *button = new ItemButton(item.title(), m_model.timeText(item, locale()), row);
+    auto *button = new TimedTitleButton(item.title(), m_model.timeText(item, locale()), row);
     connect(button, &QAbstractButton::clicked, this, [this, item] { Q_EMIT openItemRequested(item); });
     layout->addWidget(button, 1);
     m_marks.insert(item.id(), mark);

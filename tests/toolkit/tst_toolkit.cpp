@@ -1,7 +1,10 @@
 #include "core/async/BlockingWait.h"
 #include "toolkit/BandedPaint.h"
 #include "toolkit/BoxAnswer.h"
+#include "toolkit/CircleSymbolButton.h"
+#include "toolkit/DayButton.h"
 #include "toolkit/GlassModal.h"
+#include "toolkit/MicrophoneButton.h"
 #include "toolkit/Motion.h"
 #include "toolkit/OverlayHost.h"
 #include "toolkit/PillButton.h"
@@ -13,6 +16,7 @@
 #include "toolkit/ShellLabel.h"
 #include "platform/desktop/ApplicationAppearance.h"
 #include "toolkit/SoftShadow.h"
+#include "toolkit/TimedTitleButton.h"
 #include "toolkit/ToolBarButton.h"
 #include "tests/support/TestMain.h"
 
@@ -450,6 +454,123 @@ private Q_SLOTS:
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(&button, &leave);
         QVERIFY(!button.isHovered());
+    }
+
+    // Pointing at the round symbol button is told at once (a card opens on it), and a click
+    // anywhere in its frame counts.
+    void aCircleSymbolButtonTellsWhenPointedAt()
+    {
+        CircleSymbolButton button(QStringLiteral("command"), 22, 11);
+        QCOMPARE(button.size(), QSize(22, 22));
+        QSignalSpy hovered(&button, &CircleSymbolButton::hovered);
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        button.show();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&button, &enter);
+        QCOMPARE(hovered.size(), 1);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(11, 11));
+        QCOMPARE(clicked.size(), 1);
+    }
+
+    // A marked day is its number in white on a circle of the mark's colour; an unmarked day
+    // draws no circle, and clearing the mark takes the circle away.
+    void aMarkedDayIsWhiteOnItsCircle_data()
+    {
+        QTest::addColumn<QColor>("mark");
+        QTest::addColumn<bool>("clearAfter");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("marked") << QColor(255, 59, 48) << false << true;
+        QTest::newRow("unmarked") << QColor() << false << false;
+        QTest::newRow("mark cleared") << QColor(0, 122, 255) << true << false;
+    }
+
+    void aMarkedDayIsWhiteOnItsCircle()
+    {
+        QFETCH(QColor, mark);
+        QFETCH(bool, clearAfter);
+        QFETCH(bool, marked);
+        DayButton day(QStringLiteral("8"), QSize(28, 26), 12);
+        QCOMPARE(day.size(), QSize(28, 26));
+        day.setLook(mark, true, false);
+        if (clearAfter)
+            day.setLook(QColor(), false, false);
+        QCOMPARE(day.isMarked(), marked);
+        QImage image(day.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        day.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Inside the circle, left of the number; and the number's lightest pixel.
+        const QColor fill = image.pixelColor(5, 13);
+        int lightest = 0;
+        for (int y = 6; y < 20; ++y)
+            for (int x = 9; x < 19; ++x)
+                if (image.pixelColor(x, y).alpha() == 255)
+                    lightest = std::max(lightest, image.pixelColor(x, y).lightness());
+        if (marked) {
+            QCOMPARE(fill.rgb(), mark.rgb());
+            QVERIFY2(lightest > 240, qPrintable(QString::number(lightest)));
+        } else {
+            QCOMPARE(fill.alpha(), 0);
+        }
+    }
+
+    // While busy the circle spins and takes no click until the work ends; the plain microphone
+    // is never held back. Recording shows whatever the busy state.
+    void aBusyMicrophoneWaits_data()
+    {
+        QTest::addColumn<MicrophoneButton::Style>("style");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("circle") << MicrophoneButton::Style::Circle << true;
+        QTest::newRow("plain") << MicrophoneButton::Style::Plain << false;
+    }
+
+    void aBusyMicrophoneWaits()
+    {
+        QFETCH(MicrophoneButton::Style, style);
+        QFETCH(bool, waits);
+        MicrophoneButton button(style);
+        button.resize(button.sizeHint());
+        button.show();
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        button.setBusy(true);
+        QCOMPARE(button.isSpinning(), waits);
+        QCOMPARE(button.isEnabled(), !waits);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), waits ? 0 : 1);
+        button.setBusy(false);
+        QVERIFY(!button.isSpinning());
+        QVERIFY(button.isEnabled());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), waits ? 1 : 2);
+        const QImage idle = button.grab().toImage();
+        button.setRecording(true);
+        QVERIFY(button.isRecording());
+        QVERIFY(button.grab().toImage() != idle);
+    }
+
+    // A title beside a time takes one line while it fits and two when it does not, however
+    // long it is (past two lines it is elided).
+    void aTimedTitleTakesASecondLineOnlyWhenItMust_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("fits") << u"Standup"_s << 300 << 1;
+        QTest::newRow("wider than the room beside the time") << u"Quarterly planning with the whole team"_s << 160 << 2;
+        QTest::newRow("far longer than two lines") << QString(u"Long title "_s).repeated(30) << 160 << 2;
+        QTest::newRow("fits when wide") << u"Quarterly planning with the whole team"_s << 600 << 1;
+    }
+
+    void aTimedTitleTakesASecondLineOnlyWhenItMust()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, width);
+        QFETCH(int, lines);
+        TimedTitleButton button(title, u"10:30"_s);
+        QVERIFY(button.hasHeightForWidth());
+        QCOMPARE(button.accessibleName(), title);
+        const int oneLine = button.sizeHint().height();
+        const int line = oneLine - 4;
+        QCOMPARE(button.heightForWidth(width), lines * line + 4);
     }
 
     void reducedMotionIsInstant()

@@ -5,9 +5,7 @@
 #include "calendar/canvas/view/MiniMonthViews.h"
 #include "calendar/canvas/view/ShortcutsCard.h"
 #include "core/LocalizedText.h"
-#include "platform/symbols/SymbolIcon.h"
-#include "toolkit/BandedPaint.h"
-#include "toolkit/FocusRing.h"
+#include "toolkit/CircleSymbolButton.h"
 #include "toolkit/HeaderButton.h"
 #include "toolkit/PillButton.h"
 #include "toolkit/ShellColors.h"
@@ -23,44 +21,6 @@ namespace talvor {
 namespace {
 
 using Mode = CalendarViewModel::Mode;
-
-// The shortcuts button: the "command" symbol on a faint circle; pointing at it (or clicking
-// it) shows the shortcuts card. It has no tooltip: the card opens at once under its own
-// heading, and a tooltip would be drawn over it.
-class ShortcutsButton : public QAbstractButton {
-public:
-    explicit ShortcutsButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setFixedSize(22, 22);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(localized(u"Горячие клавиши", u"Keyboard shortcuts"));
-    }
-
-    std::function<void()> onHover;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ShellColors::primary(palette(), 0.06));
-        BandedPaint::paintInBands(painter, rect(), [&] { painter.drawEllipse(rect()); });
-        const QSize size(11, 11);
-        QRect target(QPoint(0, 0), size);
-        target.moveCenter(rect().center());
-        painter.drawPixmap(target.topLeft(), SymbolIcon::pixmap(QStringLiteral("command"), size, devicePixelRatioF(),
-                                                                ShellColors::secondaryText(palette())));
-        FocusRing::paint(painter, *this, QRectF(rect()), height() / 2.0);
-    }
-
-    void enterEvent(QEnterEvent *event) override
-    {
-        if (onHover)
-            onHover();
-        QAbstractButton::enterEvent(event);
-    }
-};
 
 // The week number on a faint capsule.
 class WeekBadge : public ShellLabel {
@@ -243,13 +203,16 @@ QWidget *CanvasHeader::buildRow(bool compact)
     auto *controlsRow = new QHBoxLayout(controls);
     controlsRow->setContentsMargins(0, 0, 0, 0);
     controlsRow->setSpacing(6);
-    auto *shortcuts = new ShortcutsButton(controls);
+    // No tooltip: the card opens at once under its own heading, and a tooltip would be drawn
+    // over it.
+    auto *shortcuts = new CircleSymbolButton(QStringLiteral("command"), 22, 11, controls);
+    shortcuts->setAccessibleName(localized(u"Горячие клавиши", u"Keyboard shortcuts"));
     shortcuts->setObjectName(partName(compact, QStringLiteral("shortcuts")));
     const auto showShortcuts = [this, shortcuts] {
         if (m_present.present)
             m_present.present(new ShortcutsCard, shortcuts, Qt::BottomEdge);
     };
-    shortcuts->onHover = showShortcuts;
+    connect(shortcuts, &CircleSymbolButton::hovered, this, showShortcuts);
     connect(shortcuts, &QAbstractButton::clicked, this, showShortcuts);
     controlsRow->addWidget(shortcuts);
     controlsRow->addWidget(new ViewSwitcher(m_controller, compact, m_present, controls));

@@ -3,6 +3,7 @@
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/MonthGrid.h"
 #include "core/DateFormat.h"
+#include "toolkit/DayButton.h"
 #include "toolkit/HeaderButton.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
@@ -11,64 +12,11 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace talvor {
 
 namespace {
-
-// A day of a small month grid: its number centred in a fixed frame on a circle when marked.
-class DayButton : public QAbstractButton {
-public:
-    DayButton(const QString &number, QSize size, int pixelSize, QWidget *parent)
-        : QAbstractButton(parent), m_size(size)
-    {
-        setText(number);
-        setFixedSize(size);
-        setCursor(Qt::PointingHandCursor);
-        QFont font = this->font();
-        font.setPixelSize(pixelSize);
-        setFont(font);
-    }
-
-    // `circle` fills the mark; an invalid colour draws none.
-    void setLook(const QColor &circle, bool bold, bool secondary)
-    {
-        m_circle = circle;
-        QFont font = this->font();
-        font.setBold(bold);
-        setFont(font);
-        m_secondary = secondary;
-        update();
-    }
-
-    bool isMarked() const { return m_circle.isValid(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_circle.isValid()) {
-            const int side = std::min(width(), height());
-            QRect circle(0, 0, side, side);
-            circle.moveCenter(rect().center());
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(m_circle);
-            painter.drawEllipse(circle);
-        }
-        painter.setPen(m_circle.isValid() ? QColor(Qt::white)
-                                          : (m_secondary ? ShellColors::secondaryText(palette())
-                                                         : ShellColors::primary(palette())));
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QSize m_size;
-    QColor m_circle;
-    bool m_secondary = false;
-};
 
 void clear(QGridLayout *grid)
 {
