@@ -359,8 +359,7 @@ void AppEnvironment::requireModel(RequiredModel model)
 
 bool AppEnvironment::accessGranted() const
 {
-    return m_storeGateway.calendarAccess() == StoreGateway::Access::FullAccess
-        && m_storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
+    return m_storeGateway.hasFullAccess();
 }
 
 Result<std::unique_ptr<CloudContainer>, CloudError> AppEnvironment::openCloud()

@@ -156,12 +156,6 @@ CalendarSearch::~CalendarSearch()
     m_searchIndexWork.waitForFinished();
 }
 
-bool CalendarSearch::hasFullAccess() const
-{
-    return m_storeGateway.calendarAccess() == StoreGateway::Access::FullAccess &&
-        m_storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
-}
-
 QCoro::Task<std::optional<CalendarSearch::SearchSources>> CalendarSearch::searchSources(TimeSpan window)
 {
     SearchSources sources;
@@ -234,7 +228,7 @@ QList<SearchDoc> CalendarSearch::searchDocuments(const SearchSources &sources) c
 
 QCoro::Task<QList<SearchHit>> CalendarSearch::search(QString query)
 {
-    if (!hasFullAccess())
+    if (!m_storeGateway.hasFullAccess())
         co_return QList<SearchHit>();
     const TimeSpan window = yearsAround(m_calendar, m_clock.now(), 2, 2);
     const QPointer<CalendarSearch> self(this);
@@ -350,13 +344,13 @@ QCoro::Task<std::shared_ptr<const SearchIndex>> CalendarSearch::liveSearchIndex(
 
 void CalendarSearch::prepareLiveSearch()
 {
-    if (hasFullAccess() && !searchIndexIsCurrent(m_clock.now()))
+    if (m_storeGateway.hasFullAccess() && !searchIndexIsCurrent(m_clock.now()))
         startSearchIndexRead();
 }
 
 QCoro::Task<QList<SearchHit>> CalendarSearch::searchFullText(SearchQuery query)
 {
-    if (!hasFullAccess() || query.terms.isEmpty())
+    if (!m_storeGateway.hasFullAccess() || query.terms.isEmpty())
         co_return QList<SearchHit>();
     QCoro::Task<std::shared_ptr<const SearchIndex>> indexing = liveSearchIndex();
     const std::shared_ptr<const SearchIndex> index = co_await indexing;
@@ -373,7 +367,7 @@ QCoro::Task<QList<SearchHit>> CalendarSearch::searchFullText(SearchQuery query)
 
 QCoro::Task<QList<SearchHit>> CalendarSearch::searchTitles(QString query)
 {
-    if (!hasFullAccess() || query.trimmed().isEmpty())
+    if (!m_storeGateway.hasFullAccess() || query.trimmed().isEmpty())
         co_return QList<SearchHit>();
     QCoro::Task<std::shared_ptr<const SearchIndex>> indexing = liveSearchIndex();
     const std::shared_ptr<const SearchIndex> index = co_await indexing;

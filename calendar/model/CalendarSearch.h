@@ -73,7 +73,6 @@ private:
     };
     using SearchVisit = std::function<void(const PlannedItem &item, Date date)>;
 
-    bool hasFullAccess() const;
     // None when the search went away while the reminders were read.
     QCoro::Task<std::optional<SearchSources>> searchSources(TimeSpan window);
     // Visits the events that overlap the window, then every reminder, each with its date: an

@@ -137,8 +137,7 @@ void CalendarViewModel::publishItems(QList<PlannedItem> items, ItemsShape shape)
 
 bool CalendarViewModel::hasFullAccess() const
 {
-    return m_storeGateway.calendarAccess() == StoreGateway::Access::FullAccess &&
-        m_storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
+    return m_storeGateway.hasFullAccess();
 }
 
 std::optional<Date> CalendarViewModel::dueDate(const Reminder &reminder) const

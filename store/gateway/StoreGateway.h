@@ -59,6 +59,11 @@ public:
 
     Access calendarAccess() const { return m_calendarAccess; }
     Access reminderAccess() const { return m_reminderAccess; }
+    // Whether both calendar and reminder access are full.
+    bool hasFullAccess() const
+    {
+        return m_calendarAccess == Access::FullAccess && m_reminderAccess == Access::FullAccess;
+    }
     static Access accessOf(AuthorizationStatus status);
 
     // When the store was last reset; its users that reset it themselves set it too.
