@@ -72,7 +72,7 @@ QString symbol(Destination destination)
     case Destination::Support:
         return u"questionmark.circle"_s;
     case Destination::SyncServer:
-        return u"icloud"_s;
+        return u"cloud"_s;
     }
     return QString();
 }

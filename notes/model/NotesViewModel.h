@@ -167,6 +167,9 @@ public:
     QCoro::Task<void> reloadKeepingSelection();
     // Puts an entry into the lists, replacing the one with its id, and asks for a sync pass.
     void upsertItem(const NoteItem &item);
+    // Adds `change` to the shown note count of a folder, never below zero, so that the folder
+    // list agrees with the notes list at once.
+    void countNotes(const QString &folderID, int change);
     // The folder of a note as far as the model knows it.
     std::optional<QString> folderID(const QString &noteID) const;
     // Whether a failed write of `error` locks the editor: a second write of the same text on

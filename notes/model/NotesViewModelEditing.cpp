@@ -260,6 +260,7 @@ QCoro::Task<void> NotesViewModel::saveCopy()
     if (!self)
         co_return;
     upsertItem(NoteItem(document));
+    countNotes(document.folderID, 1);
     const auto still = m_pendingEdits.constFind(conflicting);
     if (m_selectedNoteID != conflicting || still == m_pendingEdits.cend() || still->sequence != edit.sequence)
         co_return;

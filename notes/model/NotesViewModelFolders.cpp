@@ -50,6 +50,7 @@ QCoro::Task<void> NotesViewModel::createNewNote()
     const LocalNoteDocument document = created->document;
     m_knownFoldersByNoteID.insert(document.id, document.folderID);
     upsertItem(NoteItem(document));
+    countNotes(document.folderID, 1);
     QCoro::Task<void> indexing = m_index.upsert(document);
     co_await indexing;
     if (!self)
@@ -63,6 +64,16 @@ QCoro::Task<void> NotesViewModel::createNewNote()
     co_await loading;
     if (self)
         recordUse(DiagnosticOperation::CreateItem);
+}
+
+void NotesViewModel::countNotes(const QString &folderID, int change)
+{
+    QList<NoteFolder> folders = m_folders;
+    for (NoteFolder &counted : folders) {
+        if (counted.id == folderID)
+            counted.noteCount = std::max<qint64>(0, counted.noteCount + change);
+    }
+    assign(m_folders, std::move(folders), &NotesViewModel::listsChanged);
 }
 
 void NotesViewModel::saveFolderOrder()
@@ -219,12 +230,7 @@ QCoro::Task<void> NotesViewModel::deleteNote(NoteItem item)
     const std::optional<QString> folder = folderID(item.id);
     m_knownFoldersByNoteID.remove(item.id);
     // The folder's count shows the note gone at once, with the list.
-    QList<NoteFolder> folders = m_folders;
-    for (NoteFolder &counted : folders) {
-        if (counted.id == folder.value_or(item.folderID) && counted.noteCount > 0)
-            --counted.noteCount;
-    }
-    assign(m_folders, std::move(folders), &NotesViewModel::listsChanged);
+    countNotes(folder.value_or(item.folderID), -1);
     QCoro::Task<void> unindexing = m_index.remove(item.id);
     co_await unindexing;
     if (!self)

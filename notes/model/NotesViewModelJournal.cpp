@@ -72,6 +72,7 @@ QCoro::Task<void> NotesViewModel::replayJournal(QList<LocalNoteDocument> notes, 
         if (!self)
             co_return;
         upsertItem(NoteItem(created->document));
+        countNotes(created->document.folderID, 1);
         ++copies;
     }
     if (!m_unwrittenRecoveries.isEmpty()) {

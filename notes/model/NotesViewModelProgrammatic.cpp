@@ -58,6 +58,8 @@ NotesViewModel::createNoteProgrammatically(QString bodyHTML, std::optional<QStri
     if (!self)
         co_return Failure{LocalNotesStoreError::of(LocalNotesStoreError::Kind::Unavailable)};
     upsertItem(NoteItem(document));
+    if (created->created)
+        countNotes(document.folderID, 1);
     setLoadError(std::nullopt);
     raiseReloadTick();
     co_return ProgrammaticCreateResult{document, created->created};

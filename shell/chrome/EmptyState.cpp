@@ -4,10 +4,13 @@
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolView.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace talvor {
 
@@ -16,16 +19,22 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 40, 40, 40);
-    // The column takes the width there is, up to its own, and is centred in it (an item the
-    // layout may not widen to the whole row is centred when it has no alignment of its own);
-    // its wrapped texts take the height they need at that width in the same layout pass.
+    // The column takes the width there is, up to its own, and the two stretches beside it
+    // share what is left, so it stays in the middle (a layout puts an item without alignment at
+    // the row's left, and an aligned one at its size hint). Its wrapped texts take the height
+    // they need at that width in the same layout pass.
     auto *column = new QWidget(this);
     column->setMaximumWidth(maximumColumnWidth);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(column, std::numeric_limits<short>::max());
+    row->addStretch(1);
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(18);
     outer->addStretch(1);
-    outer->addWidget(column);
+    outer->addLayout(row);
     outer->addStretch(1);
 
     auto *icon = new SymbolView(symbol, 38, column);

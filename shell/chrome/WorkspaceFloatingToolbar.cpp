@@ -96,7 +96,7 @@ WorkspaceFloatingToolbar::WorkspaceFloatingToolbar(ShellHost &host, QWidget *par
     addButton(NewNote, u"square.and.pencil"_s, notesRow);
     addButton(Transcript, u"waveform"_s, notesRow);
     addButton(NoteSummary, u"sparkles"_s, notesRow);
-    addButton(SyncNotes, u"icloud"_s, notesRow);
+    addButton(SyncNotes, u"cloud"_s, notesRow);
     row->addWidget(m_notesGroup);
 
     connect(button(Calendar), &QAbstractButton::clicked, this, [this] { m_host.setWorkspace(Workspace::Calendar); });

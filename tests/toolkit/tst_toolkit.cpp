@@ -460,7 +460,7 @@ private Q_SLOTS:
     // anywhere in its frame counts.
     void aCircleSymbolButtonTellsWhenPointedAt()
     {
-        CircleSymbolButton button(QStringLiteral("command"), 22, 11);
+        CircleSymbolButton button(QStringLiteral("keyboard"), 22, 11);
         QCOMPARE(button.size(), QSize(22, 22));
         QSignalSpy hovered(&button, &CircleSymbolButton::hovered);
         QSignalSpy clicked(&button, &QAbstractButton::clicked);

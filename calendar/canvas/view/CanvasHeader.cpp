@@ -205,7 +205,7 @@ QWidget *CanvasHeader::buildRow(bool compact)
     controlsRow->setSpacing(6);
     // No tooltip: the card opens at once under its own heading, and a tooltip would be drawn
     // over it.
-    auto *shortcuts = new CircleSymbolButton(QStringLiteral("command"), 22, 11, controls);
+    auto *shortcuts = new CircleSymbolButton(QStringLiteral("keyboard"), 22, 11, controls);
     shortcuts->setAccessibleName(localized(u"Горячие клавиши", u"Keyboard shortcuts"));
     shortcuts->setObjectName(partName(compact, QStringLiteral("shortcuts")));
     const auto showShortcuts = [this, shortcuts] {

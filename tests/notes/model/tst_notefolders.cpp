@@ -35,8 +35,11 @@ private Q_SLOTS:
     {
         NotesViewModel &model = m_f->makeModel();
         waitForTask(model.reload());
+        QCOMPARE(model.folders().first().noteCount, 0);
         waitForTask(model.createNewNote());
         const QString id = model.selectedNoteID().value();
+        // The folder counts the new note at once, as the notes list shows it.
+        QCOMPARE(model.folders().first().noteCount, 1);
         QCOMPARE(model.body(), u"<div>New note</div>"_s);
         QCOMPARE(model.editorState().kind, NotesViewModel::EditorStateKind::Ready);
         QCOMPARE(idsOf(model.notes()), QStringList{id});
@@ -47,6 +50,15 @@ private Q_SLOTS:
         waitForTask(model.search(u"New"_s));
         QVERIFY(m_f->settle([&] { return !model.notesResults().isEmpty(); }));
         QCOMPARE(model.notesResults().first().noteID, id);
+
+        // A note made for another part of the program is counted too; asking again for a note
+        // that exists already makes none and counts none.
+        QVERIFY(waitForTask(model.createNote(u"<div>From a meeting</div>"_s, std::nullopt, NoteKind::Note)));
+        QCOMPARE(model.folders().first().noteCount, 2);
+        const auto again = waitForTask(
+            model.createNoteProgrammatically(u"<div>again</div>"_s, std::nullopt, id, NoteKind::Note));
+        QVERIFY(again && !again->created);
+        QCOMPARE(model.folders().first().noteCount, 2);
     }
 
     void aNewFolderIsTrimmedComesFirstAndIsSelectedEmpty()

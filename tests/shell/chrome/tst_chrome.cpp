@@ -1,3 +1,4 @@
+#include "shell/chrome/EmptyState.h"
 #include "shell/chrome/TimeGrid.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/chrome/WorkspaceShortcutMonitor.h"
@@ -5,6 +6,7 @@
 #include "tests/shell/support/FakeShellHost.h"
 #include "tests/support/TestMain.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -86,6 +88,45 @@ class ChromeTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The column sits in the middle of whatever width it is given, as wide as there is room
+    // for up to its own width, and everything in it stays inside the page.
+    void emptyStateColumnIsCentred_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("withMessage");
+        QTest::addColumn<bool>("withButton");
+        QTest::newRow("narrow") << 320 << true << true;
+        QTest::newRow("column width") << 510 << true << false;
+        QTest::newRow("wide") << 900 << true << true;
+        QTest::newRow("wide, title only") << 1400 << false << false;
+    }
+
+    void emptyStateColumnIsCentred()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, withMessage);
+        QFETCH(bool, withButton);
+        EmptyState page(u"note.text"_s, u"Select a note"_s,
+                        withMessage ? u"Select a note on the right or click New note below."_s : QString());
+        QPushButton *button = withButton ? page.addButton(u"New note"_s, true) : nullptr;
+        page.resize(width, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        auto *title = page.findChild<QLabel *>(u"emptyState.title"_s);
+        QWidget *column = title->parentWidget();
+        const QRect columnRect(column->mapTo(&page, QPoint(0, 0)), column->size());
+        QVERIFY2(qAbs(columnRect.center().x() - page.rect().center().x()) <= 1,
+                 qPrintable(u"column %1..%2 in %3"_s.arg(columnRect.left()).arg(columnRect.right()).arg(width)));
+        QCOMPARE(columnRect.width(), qMin(EmptyState::maximumColumnWidth, width - 80));
+        for (QWidget *part : column->findChildren<QWidget *>()) {
+            if (part->isVisible())
+                QVERIFY(page.rect().contains(QRect(part->mapTo(&page, QPoint(0, 0)), part->size())));
+        }
+        if (button)
+            QVERIFY(qAbs(button->mapTo(&page, button->rect().center()).x() - page.rect().center().x()) <= 1);
+    }
+
     void timeGridScale()
     {
         QCOMPARE(TimeGridGeometry::dayHeight, 1344);

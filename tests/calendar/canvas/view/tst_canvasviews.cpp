@@ -578,7 +578,7 @@ private Q_SLOTS:
         CanvasFixture f;
         CalendarCanvasView &canvas = f.show();
         canvas.setSidebarCollapsed(true);
-        QStringList used{u"pencil"_s, u"trash"_s, u"command"_s, u"timer"_s, u"timer.circle.fill"_s,
+        QStringList used{u"pencil"_s, u"trash"_s, u"keyboard"_s, u"timer"_s, u"timer.circle.fill"_s,
                          u"pause.fill"_s, u"play.fill"_s, u"xmark"_s, u"calendar"_s};
         for (const HeaderButton *button : canvas.findChildren<HeaderButton *>()) {
             if (!button->symbolName().isEmpty())
