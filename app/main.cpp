@@ -26,8 +26,11 @@ int main(int argc, char **argv)
     QApplication::setStyle(new talvor::ExtensionButtonStyle);
     QApplication::setApplicationName(QStringLiteral("Talvor"));
     QApplication::setDesktopFileName(QStringLiteral("talvor"));
-    // The icon ./scripts/run installs under the name the desktop entry and the notifications use.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("talvor")));
+    // The icon ./scripts/run installs under the name the desktop entry and the notifications use,
+    // looked up in the icon themes once the window has painted (or has stayed hidden a second):
+    // the first frame does not show it.
+    new talvor::FirstPaintWatch([](const QWidget &widget) { return widget.isWindow(); },
+                                [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("talvor"))); }, 1000);
     // The start benchmark's finish line: the first paint of an event's block.
     talvor::FirstPaintWatch::probeIfAsked(
         [](const QWidget &widget) { return widget.objectName().startsWith(QLatin1StringView("calendar.block.")); });

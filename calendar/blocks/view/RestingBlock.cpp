@@ -57,8 +57,9 @@ qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
     const bool compact = box.height() < BlockGeometry::compactBelow;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(style.opacity);
+    // Everything below is drawn inside the outline (the text column keeps clear of the
+    // corners), so no clip to the outline is needed: one would be rasterised for every picture.
     const QPainterPath shape = rounded(box, cornerRadius);
-    painter.setClipPath(shape);
     // A rounded corner of a few pixels lets bands of 32 lines stay on this thread.
     static constexpr int bandLines = 32;
     BandedPaint::paintInBands(
