@@ -766,6 +766,31 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(request));
     }
 
+    // Without a tray, a close whose quit nothing holds back (no edit to save, no work running)
+    // is allowed within the close itself: the quit's close of every window closes this one too.
+    void aCloseAllowedAtOnceClosesTheWindow()
+    {
+        Application a(AuthorizationStatus::NotDetermined, QuitEnd::EventLoop);
+        QVERIFY(a.app.mainWindow().closingQuits());
+        QuitGuard &guard = a.app.delegate().quitGuard();
+        guard.setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return true; });
+        guard.setReminderDrafts([]() -> QCoro::Task<DraftFlushReport> { co_return DraftFlushReport(); },
+                                []() -> QCoro::Task<bool> { co_return true; });
+        guard.setRunningWork(u"nothing"_s, std::chrono::milliseconds(0),
+                             [](std::chrono::milliseconds) -> QCoro::Task<bool> { co_return true; });
+        guard.setSessionEnd([]() -> QCoro::Task<> { co_return; });
+        guard.setPendingErasure([] { return true; }, {});
+
+        QTimer::singleShot(0, &a.app, [&a] { a.app.mainWindow().close(); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(20000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(a.quits, 1);
+        QVERIFY(!a.app.mainWindow().isVisible());
+    }
+
     // A click on an alarm's notification brings the window forward on its item; another
     // notification only brings the window forward.
     void aClickedNotificationBringsTheWindowForward()
