@@ -1,3 +1,4 @@
+#include "app/scenes/ExtensionButtonStyle.h"
 #include "voice/meeting/MeetingTranscriber.h"
 #include "calendar/canvas/view/FocusControl.h"
 #include "localization/BuiltInTranslations.h"
@@ -9,6 +10,7 @@
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/model/LiveOnboarding.h"
 #include "shell/model/MainWindowState.h"
+#include "toolkit/CheckBoxFrameStyle.h"
 #include "toolkit/OverlayHost.h"
 #include "toolkit/Popover.h"
 #include "toolkit/PopoverLayer.h"
@@ -145,6 +147,9 @@ class AppScreensTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The style the program runs with.
+    void initTestCase() { QApplication::setStyle(new ExtensionButtonStyle(new CheckBoxFrameStyle)); }
+
     // Every screen starts in the system's language (English here) with no notes file: the
     // notes folder a screen made is named in the language it ran in, and the test home is the
     // same for every screen.
