@@ -110,6 +110,14 @@ QuitGuard::Reply AppDelegate::applicationShouldTerminate()
     return m_quitGuard.requestTermination();
 }
 
+QuitGuard::Reply AppDelegate::closeRequestsTermination()
+{
+    if (m_quitting)
+        return QuitGuard::Reply::Now;
+    QMetaObject::invokeMethod(this, [this] { applicationShouldTerminate(); }, Qt::QueuedConnection);
+    return QuitGuard::Reply::Later;
+}
+
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     // Only clicks that reach a window count, once per click; the click itself goes on.

@@ -34,6 +34,11 @@ public:
     // The one entry of every quit path. `Now` only while the allowed quit ends the program: the
     // windows it closes ask again, and that quit is already decided.
     QuitGuard::Reply applicationShouldTerminate();
+    // A window's close that asks to quit: `Now` while the allowed quit closes the windows;
+    // otherwise the quit is asked from the event loop once the close has returned, and the
+    // window stays until it is allowed. A quit allowed at once, within the close, would close
+    // every window but the one still in its close.
+    QuitGuard::Reply closeRequestsTermination();
     // The session is ending (logout): flushes like a quit, whether or not the session lets the
     // program ask, and answers whether it may end. Without interaction nothing is shown.
     bool commitData(QuitGuard::Interaction interaction);

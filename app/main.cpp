@@ -7,6 +7,7 @@
 #include "platform/desktop/FirstPaintWatch.h"
 #include "platform/desktop/SingleInstance.h"
 #include "settings/localdata/LocalDataInventory.h"
+#include "toolkit/CheckBoxFrameStyle.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -23,7 +24,7 @@ int main(int argc, char **argv)
     ::setenv("QT_NO_THREADED_GLIB", "1", 0);
     QApplication app(argc, argv);
     // Before any widget: the window's menu bar makes its extension button at once.
-    QApplication::setStyle(new talvor::ExtensionButtonStyle);
+    QApplication::setStyle(new talvor::ExtensionButtonStyle(new talvor::CheckBoxFrameStyle));
     QApplication::setApplicationName(QStringLiteral("Talvor"));
     QApplication::setDesktopFileName(QStringLiteral("talvor"));
     // The icon ./scripts/run installs under the name the desktop entry and the notifications use,

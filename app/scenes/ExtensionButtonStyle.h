@@ -10,6 +10,9 @@ namespace talvor {
 // SVG, for three PNG files), while the button stays hidden until a bar is too narrow.
 class ExtensionButtonStyle : public QProxyStyle {
 public:
+    // Over `base` (taken over), or over the platform's default style without one.
+    explicit ExtensionButtonStyle(QStyle *base = nullptr) : QProxyStyle(base) {}
+
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
 };

@@ -214,7 +214,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     }
     // Without a tray nothing would be left to bring the closed window back.
     if (!m_tray)
-        m_mainWindow.setClosingQuits([this] { return m_delegate.applicationShouldTerminate() == QuitGuard::Reply::Now; });
+        m_mainWindow.setClosingQuits([this] { return m_delegate.closeRequestsTermination() == QuitGuard::Reply::Now; });
     m_mainWindow.present();
     m_delegate.applicationDidFinishLaunching();
 }

@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 namespace talvor {
 
@@ -32,8 +33,8 @@ WebDavCloudContainer::WebDavCloudContainer(WebDavCloudContainerOptions options, 
       m_client(std::move(options.endpoint)),
       m_assets(std::move(assets)),
       m_layout(options.identifier),
-      m_database(*this, m_client, m_layout, m_assets, options.clock ? *options.clock : Clock::system(),
-                 options.database)
+      m_clock(options.clock ? *options.clock : Clock::system()),
+      m_database(*this, m_client, m_layout, m_assets, m_clock, options.database)
 {
 }
 
@@ -80,34 +81,123 @@ Result<CloudRecordID, CloudError> WebDavCloudContainer::userRecordID()
             return cloudUserRecordID(*m_userRecordName);
     }
     // The requests run without the lock: two threads creating the account at once meet in the
-    // create-only write, and both keep what the server holds.
+    // claim, and both keep what the server holds.
     Result<std::optional<QString>, CloudError> stored = readUser();
     if (!stored)
         return Failure{stored.error()};
-    if (!*stored) {
-        if (Result<void, CloudError> made = m_database.ensureContainerFolder(); !made)
-            return Failure{made.error()};
-        const QByteArray account =
-            canonicalJson(QJsonObject{{QStringLiteral("format"), QStringLiteral("talvor.account")},
-                                      {QStringLiteral("version"), 1},
-                                      {QStringLiteral("userRecordName"), LocalUserIdentity::newUserRecordName()}});
-        Result<WebDavAnswer, WebDavTransportError> created = m_client.send(
-            {"PUT", m_layout.accountFile(), {{"If-None-Match", "*"}, {"Content-Type", "application/json"}}, account});
+    QString name;
+    if (*stored) {
+        name = **stored;
+    } else {
+        Result<QString, CloudError> created = createUser();
         if (!created)
-            return Failure{created.error().cloudError()};
-        if (!created->succeeded() && created->status != 412)
-            return Failure{created->cloudError(QStringLiteral("creating the account"))};
-        // Whoever created the file first, what it says holds.
-        stored = readUser();
-        if (!stored)
-            return Failure{stored.error()};
-        if (!*stored)
-            return Failure{CloudError::make(CloudErrorCode::ServiceUnavailable,
-                                            QStringLiteral("the account file written is not on the server"))};
+            return Failure{created.error()};
+        name = *created;
     }
     QMutexLocker lock(&m_mutex);
-    m_userRecordName = **stored;
-    return cloudUserRecordID(*m_userRecordName);
+    m_userRecordName = name;
+    return cloudUserRecordID(name);
+}
+
+// Writing the file is claimed with a folder, as commit numbers are: a create-only write alone
+// is not atomic on every server (Apache checks If-None-Match, then writes), and two computers
+// writing at once could each read their own user back.
+Result<QString, CloudError> WebDavCloudContainer::createUser()
+{
+    if (Result<void, CloudError> made = m_database.ensureContainerFolder(); !made)
+        return Failure{made.error()};
+    const QString claim = m_layout.accountClaimFolder();
+    // A second round only after a stale claim was taken away.
+    for (int round = 0; round < 2; ++round) {
+        Result<WebDavAnswer, WebDavTransportError> claimed = m_client.send({"MKCOL", claim});
+        if (!claimed)
+            return Failure{claimed.error().cloudError()};
+        if (claimed->succeeded()) {
+            Result<QString, CloudError> written = writeUser();
+            // The claim goes whatever came of the write: a later try claims anew.
+            std::ignore = m_client.send({"DELETE", claim});
+            return written;
+        }
+        // 405: the claim is there. Apache answers 403 to the one of two computers making it
+        // at the same moment that loses: a claim there now is another computer's, and one gone
+        // already left the file its computer wrote.
+        if (claimed->status == 403) {
+            Result<WebDavAnswer, WebDavTransportError> there = m_client.send({"PROPFIND", claim, {{"Depth", "0"}}});
+            if (there && there->status == 207) {
+                claimed->status = 405;
+            } else {
+                Result<std::optional<QString>, CloudError> stored = readUser();
+                if (!stored)
+                    return Failure{stored.error()};
+                if (*stored)
+                    return **stored;
+            }
+        }
+        if (claimed->status != 405)
+            return Failure{claimed->cloudError(QStringLiteral("claiming the account file"))};
+        Result<std::optional<QString>, CloudError> theirs = waitForClaimedUser();
+        if (!theirs)
+            return Failure{theirs.error()};
+        if (*theirs)
+            return **theirs;
+        // The claim stays and no file came: its computer stopped before writing, or is slow.
+        Result<bool, CloudError> stale = isClaimStale();
+        if (!stale)
+            return Failure{stale.error()};
+        if (!*stale)
+            break;
+        std::ignore = m_client.send({"DELETE", claim});
+    }
+    return Failure{CloudError::make(CloudErrorCode::ServiceUnavailable,
+                                    QStringLiteral("another computer is setting up the account on the server"))};
+}
+
+Result<QString, CloudError> WebDavCloudContainer::writeUser()
+{
+    const QByteArray account =
+        canonicalJson(QJsonObject{{QStringLiteral("format"), QStringLiteral("talvor.account")},
+                                  {QStringLiteral("version"), 1},
+                                  {QStringLiteral("userRecordName"), LocalUserIdentity::newUserRecordName()}});
+    Result<WebDavAnswer, WebDavTransportError> created = m_client.send(
+        {"PUT", m_layout.accountFile(), {{"If-None-Match", "*"}, {"Content-Type", "application/json"}}, account});
+    if (!created)
+        return Failure{created.error().cloudError()};
+    if (!created->succeeded() && created->status != 412)
+        return Failure{created->cloudError(QStringLiteral("creating the account"))};
+    // Another computer may have made it before this claim: what the file says holds.
+    Result<std::optional<QString>, CloudError> stored = readUser();
+    if (!stored)
+        return Failure{stored.error()};
+    if (!*stored)
+        return Failure{CloudError::make(CloudErrorCode::ServiceUnavailable,
+                                        QStringLiteral("the account file written is not on the server"))};
+    return **stored;
+}
+
+Result<std::optional<QString>, CloudError> WebDavCloudContainer::waitForClaimedUser()
+{
+    constexpr int pause = 50;
+    for (int waited = 0;; waited += pause) {
+        Result<std::optional<QString>, CloudError> stored = readUser();
+        if (!stored || *stored || waited >= claimWaitMilliseconds)
+            return stored;
+        QThread::msleep(pause);
+    }
+}
+
+Result<bool, CloudError> WebDavCloudContainer::isClaimStale()
+{
+    Result<QList<WebDavEntry>, CloudError> listed = m_client.list(m_layout.containerFolder());
+    if (!listed)
+        return Failure{listed.error()};
+    const QString name = m_layout.accountClaimFolder().section(u'/', -2, -2);
+    for (const WebDavEntry &entry : *listed) {
+        if (entry.collection && entry.name == name)
+            return entry.lastModified.isValid() &&
+                m_clock.now().secondsSince(Date::fromDateTime(entry.lastModified)) > double(staleClaimSeconds);
+    }
+    // Gone meanwhile: the next claim is free.
+    return true;
 }
 
 } // namespace talvor

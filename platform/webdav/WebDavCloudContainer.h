@@ -27,6 +27,11 @@ struct WebDavCloudContainerOptions {
 // computer that uses the folder, so that every computer signed in to it is the same user.
 class WebDavCloudContainer final : public CloudContainer {
 public:
+    // How long a computer waits for the account file another one claimed to write, and how old
+    // a claim whose file never came is before it is taken over.
+    static constexpr int claimWaitMilliseconds = 5000;
+    static constexpr qint64 staleClaimSeconds = 120;
+
     // Refuses an endpoint that is not https (http only to this computer or confirmed).
     static Result<std::unique_ptr<WebDavCloudContainer>, CloudError> open(WebDavCloudContainerOptions options);
 
@@ -42,11 +47,18 @@ public:
 private:
     WebDavCloudContainer(WebDavCloudContainerOptions options, CloudAssetCache assets);
     Result<std::optional<QString>, CloudError> readUser();
+    Result<QString, CloudError> createUser();
+    Result<QString, CloudError> writeUser();
+    // The user of the account file another computer claimed to write, once it is there; none
+    // while the claim stays without a file.
+    Result<std::optional<QString>, CloudError> waitForClaimedUser();
+    Result<bool, CloudError> isClaimStale();
 
     const QString m_identifier;
     const WebDavClient m_client;
     const CloudAssetCache m_assets;
     WebDavLayout m_layout;
+    const Clock &m_clock;
     WebDavCloudDatabase m_database;
     QMutex m_mutex;
     std::optional<QString> m_userRecordName;

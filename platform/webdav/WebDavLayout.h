@@ -28,6 +28,8 @@ public:
 
     QString containerFolder() const { return m_container + u'/'; }
     QString accountFile() const { return m_container + QStringLiteral("/account.json"); }
+    // Made with MKCOL by the one computer that writes the account file, while it writes it.
+    QString accountClaimFolder() const { return m_container + QStringLiteral("/account-claim/"); }
     QString probeFolder() const { return m_container + QStringLiteral("/probe/"); }
     QString zonesFolder() const { return m_container + QStringLiteral("/zones/"); }
     QString zoneFolderPath(const QString &folder) const { return zonesFolder() + folder + u'/'; }

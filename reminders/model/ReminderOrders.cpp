@@ -43,10 +43,17 @@ private:
 
 void sortNewestCreatedFirst(QList<ReminderPtr> &reminders)
 {
-    std::stable_sort(reminders.begin(), reminders.end(), [](const ReminderPtr &a, const ReminderPtr &b) {
+    const FileNameOrder byName;
+    std::stable_sort(reminders.begin(), reminders.end(), [&byName](const ReminderPtr &a, const ReminderPtr &b) {
         const std::optional<Date> createdA = a->creationDate();
         const std::optional<Date> createdB = b->creationDate();
-        return createdA && (!createdB || *createdB < *createdA);
+        if (createdA != createdB)
+            return createdA && (!createdB || *createdB < *createdA);
+        if (byName(a->title(), b->title()))
+            return true;
+        if (byName(b->title(), a->title()))
+            return false;
+        return a->calendarItemIdentifier() < b->calendarItemIdentifier();
     });
 }
 

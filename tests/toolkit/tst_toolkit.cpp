@@ -1,6 +1,7 @@
 #include "core/async/BlockingWait.h"
 #include "toolkit/BandedPaint.h"
 #include "toolkit/BoxAnswer.h"
+#include "toolkit/CheckBoxFrameStyle.h"
 #include "toolkit/CircleSymbolButton.h"
 #include "toolkit/DayButton.h"
 #include "toolkit/GlassModal.h"
@@ -20,11 +21,14 @@
 #include "toolkit/ToolBarButton.h"
 #include "tests/support/TestMain.h"
 
+#include <QCheckBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <thread>
@@ -847,6 +851,55 @@ private Q_SLOTS:
         const QColor otherFill = other->grab().toImage().pixelColor(fill);
         QVERIFY2(std::abs(chosenFill.lightness() - otherFill.lightness()) >= 20,
                  qPrintable(chosenFill.name() + u" "_s + otherFill.name()));
+    }
+
+    // A check box's frame stands out from the window and from the box's fill in the dark
+    // scheme, checked or not; in the light one the platform's box is drawn as it is.
+    void aCheckBoxFrameShows_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("checked");
+        for (const bool dark : {false, true}) {
+            for (const bool checked : {false, true})
+                QTest::addRow("%s, %s", dark ? "dark" : "light", checked ? "checked" : "unchecked") << dark << checked;
+        }
+    }
+
+    void aCheckBoxFrameShows()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, checked);
+        const QPalette palette =
+            ApplicationAppearance::palette(dark ? SystemAppearance::Appearance::Dark : SystemAppearance::Appearance::Light);
+        CheckBoxFrameStyle framed(QStyleFactory::create(u"Fusion"_s));
+        const std::unique_ptr<QStyle> platform(QStyleFactory::create(u"Fusion"_s));
+        const auto drawn = [&](QStyle &style) {
+            QCheckBox box(u"Sync with the cloud"_s);
+            box.setStyle(&style);
+            box.setPalette(palette);
+            // On the window's ground, as in a sidebar.
+            box.setBackgroundRole(QPalette::Window);
+            box.setChecked(checked);
+            box.resize(box.sizeHint());
+            QStyleOptionButton option;
+            option.initFrom(&box);
+            return std::pair{box.grab().toImage(), style.subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box)};
+        };
+        const auto [image, indicator] = drawn(framed);
+        if (!dark) {
+            QCOMPARE(image, drawn(*platform).first);
+            return;
+        }
+        // The middle of the box's left edge, the window above the box and the fill inside it, clear of the check mark.
+        const int middle = indicator.center().y();
+        const QColor frame = image.pixelColor(indicator.left(), middle);
+        const QColor window = palette.color(QPalette::Window);
+        const QColor fill = image.pixelColor(indicator.left() + 3, indicator.top() + 3);
+        QCOMPARE(image.pixelColor(indicator.center().x(), indicator.top() - 1), window);
+        QVERIFY2(ShellColors::contrast(frame, window) >= CheckBoxFrameStyle::frameContrast,
+                 qPrintable(frame.name() + u" on "_s + window.name()));
+        QVERIFY2(ShellColors::contrast(frame, fill) >= CheckBoxFrameStyle::frameContrast,
+                 qPrintable(frame.name() + u" around "_s + fill.name()));
     }
 
     // Nothing behind a modal's card shows through it: the card reads the same over a red and a

@@ -1,3 +1,4 @@
+#include "app/scenes/ExtensionButtonStyle.h"
 #include "voice/meeting/MeetingTranscriber.h"
 #include "calendar/canvas/view/FocusControl.h"
 #include "localization/BuiltInTranslations.h"
@@ -9,6 +10,7 @@
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/model/LiveOnboarding.h"
 #include "shell/model/MainWindowState.h"
+#include "toolkit/CheckBoxFrameStyle.h"
 #include "toolkit/OverlayHost.h"
 #include "toolkit/Popover.h"
 #include "toolkit/PopoverLayer.h"
@@ -24,10 +26,13 @@
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -142,7 +147,17 @@ class AppScreensTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { Localization::shared().setLanguage(Localization::Language::System); }
+    // The style the program runs with.
+    void initTestCase() { QApplication::setStyle(new ExtensionButtonStyle(new CheckBoxFrameStyle)); }
+
+    // Every screen starts in the system's language (English here) with no notes file: the
+    // notes folder a screen made is named in the language it ran in, and the test home is the
+    // same for every screen.
+    void cleanup()
+    {
+        Localization::shared().setLanguage(Localization::Language::System);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/Notes"_s).removeRecursively();
+    }
 
     // The welcome screen and the calendar in each language the tables translate, with fonts
     // that show them; the window's own words come from the tables.
@@ -335,6 +350,12 @@ private Q_SLOTS:
         QVERIFY(notes && notes->isVisible());
         const QStringList notesCut = clippedTexts(*notes);
         QVERIFY2(notesCut.isEmpty(), qPrintable(notesCut.join(u"; ")));
+        // The default folder is named in the interface language, whatever a screen before
+        // this one ran in.
+        auto *folders = notes->findChild<QListWidget *>(u"notes.sidebar.folders"_s);
+        QVERIFY(folders);
+        QTRY_COMPARE(folders->count(), 1);
+        QCOMPARE(folders->item(0)->text(), u"Notes  (0)"_s);
         // Nothing of the notes lies under the floating toolbar.
         const WorkspaceFloatingToolbar &toolbar = a.app.rootView().toolbar();
         QVERIFY(toolbar.isVisible());

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 using namespace talvor;
@@ -104,6 +105,18 @@ struct ScriptedConsent : QObject {
         }
     }
 };
+
+// Runs the event loop, `act` its first event, until the program quits: the loop's answer, or 1
+// when no quit came within 20 seconds.
+int runUntilQuit(std::function<void()> act)
+{
+    QTimer::singleShot(0, qApp, std::move(act));
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    watchdog.start(20000);
+    return QCoreApplication::exec();
+}
 
 } // namespace
 
@@ -742,19 +755,15 @@ private Q_SLOTS:
             LocalDataInventory::scheduleErasure({LocalDataInventory::Entry{LocalDataInventory::Kind::Links, {}, 0}}, *locations);
         QCOMPARE(waitForTask(scheduling).scheduledKinds, QList{LocalDataInventory::Kind::Links});
 
-        QTimer::singleShot(0, &a.app, [&a, path] {
-            if (path == u"Ctrl+Q"_s)
-                QTest::keyClick(&a.app.mainWindow(), Qt::Key_Q, Qt::ControlModifier);
-            else if (path == u"SIGTERM"_s)
-                ::kill(::getpid(), SIGTERM);
-            else
-                a.app.mainWindow().close();
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        watchdog.start(20000);
-        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(runUntilQuit([&a, path] {
+                     if (path == u"Ctrl+Q"_s)
+                         QTest::keyClick(&a.app.mainWindow(), Qt::Key_Q, Qt::ControlModifier);
+                     else if (path == u"SIGTERM"_s)
+                         ::kill(::getpid(), SIGTERM);
+                     else
+                         a.app.mainWindow().close();
+                 }),
+                 0);
         QCOMPARE(a.quits, 1);
         QVERIFY(!a.app.mainWindow().isVisible());
         QVERIFY(!a.app.mainWindow().findChild<QMessageBox *>());
@@ -764,6 +773,26 @@ private Q_SLOTS:
         QVERIFY(erased.failures.isEmpty());
         QCOMPARE(erased.erasedKinds, QList{LocalDataInventory::Kind::Links});
         QVERIFY(!QFile::exists(request));
+    }
+
+    // Without a tray, a close whose quit nothing holds back (no edit to save, no work running)
+    // is allowed within the close itself: the quit's close of every window closes this one too.
+    void aCloseAllowedAtOnceClosesTheWindow()
+    {
+        Application a(AuthorizationStatus::NotDetermined, QuitEnd::EventLoop);
+        QVERIFY(a.app.mainWindow().closingQuits());
+        QuitGuard &guard = a.app.delegate().quitGuard();
+        guard.setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return true; });
+        guard.setReminderDrafts([]() -> QCoro::Task<DraftFlushReport> { co_return DraftFlushReport(); },
+                                []() -> QCoro::Task<bool> { co_return true; });
+        guard.setRunningWork(u"nothing"_s, std::chrono::milliseconds(0),
+                             [](std::chrono::milliseconds) -> QCoro::Task<bool> { co_return true; });
+        guard.setSessionEnd([]() -> QCoro::Task<> { co_return; });
+        guard.setPendingErasure([] { return true; }, {});
+
+        QCOMPARE(runUntilQuit([&a] { a.app.mainWindow().close(); }), 0);
+        QCOMPARE(a.quits, 1);
+        QVERIFY(!a.app.mainWindow().isVisible());
     }
 
     // A click on an alarm's notification brings the window forward on its item; another

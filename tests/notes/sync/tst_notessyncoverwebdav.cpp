@@ -70,7 +70,17 @@ bool syncBothAtOnce(Home &one, Home &other)
     for (auto *task : {&first, &second}) {
         Result<NotesCloudPassResult, NotesSyncFailure> result = waitForTask(std::move(*task));
         if (!result) {
-            qWarning("a pass failed: %s", qPrintable(cloudSyncErrorMessage(result.error())));
+            const NotesSyncFailure &failure = result.error();
+            QString detail;
+            if (const CloudError *cloud = std::get_if<CloudError>(&failure))
+                detail = u"cloud %1: %2"_s.arg(cloud->codeNumber()).arg(cloud->detail);
+            else if (const LocalNotesStoreError *store = std::get_if<LocalNotesStoreError>(&failure))
+                detail = u"store %1: %2"_s.arg(int(store->kind)).arg(store->message);
+            else if (const FileError *file = std::get_if<FileError>(&failure))
+                detail = file->description;
+            else
+                detail = u"sync %1"_s.arg(int(std::get<NotesSyncError>(failure)));
+            qWarning("a pass failed: %s (%s)", qPrintable(cloudSyncErrorMessage(failure)), qPrintable(detail));
             passed = false;
         }
     }
@@ -103,18 +113,25 @@ private Q_SLOTS:
         QCOMPARE(desktop.bodies(), laptop.bodies());
 
         // Edits of the same note on both sides at once: one wins, the other stays as a copy,
-        // and both homes end with the same notes.
-        laptop.edit(u"a"_s, u"<div>Laptop edit</div>"_s);
-        desktop.edit(u"a"_s, u"<div>Desktop edit</div>"_s);
+        // and both homes end with the same notes. Which pass reaches the server first, and so
+        // which edit wins, is up to the two passes' race.
+        const QString laptopEdit = u"<div>Laptop edit</div>"_s;
+        const QString desktopEdit = u"<div>Desktop edit</div>"_s;
+        laptop.edit(u"a"_s, laptopEdit);
+        desktop.edit(u"a"_s, desktopEdit);
         desktop.edit(u"b"_s, u"<div>Desktop only</div>"_s);
         QVERIFY(syncBothAtOnce(laptop, desktop));
         QVERIFY(syncBothAtOnce(laptop, desktop));
         QVERIFY(syncBothAtOnce(laptop, desktop));
-        QCOMPARE(desktop.bodies(), laptop.bodies());
-        QCOMPARE(laptop.bodies().size(), 3);
-        QVERIFY(laptop.bodies().contains(u"<div>Desktop only</div>"_s));
-        QVERIFY(laptop.bodies().contains(u"<div>Laptop edit</div>"_s));
-        QVERIFY(laptop.bodies().join(QString()).contains(u"<div>Desktop edit</div>"_s));
+        const QStringList bodies = laptop.bodies();
+        QCOMPARE(desktop.bodies(), bodies);
+        QCOMPARE(bodies.size(), 3);
+        QVERIFY(bodies.contains(u"<div>Desktop only</div>"_s));
+        const bool laptopWon = bodies.contains(laptopEdit);
+        const QString lost = laptopWon ? desktopEdit : laptopEdit;
+        QVERIFY(bodies.contains(laptopWon ? laptopEdit : desktopEdit));
+        QVERIFY(!bodies.contains(lost));
+        QVERIFY(bodies.join(QString()).contains(lost));
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -84,6 +86,11 @@ private Q_SLOTS:
 
     void recordsTravelBothWays_data();
     void recordsTravelBothWays();
+    void computersMakingTheAccountAtOnceAreOneUser_data();
+    void computersMakingTheAccountAtOnceAreOneUser();
+    void anAccountClaimedByAnotherComputerIsWaitedFor();
+    void aClaimWithoutAnAccountFile_data();
+    void aClaimWithoutAnAccountFile();
     void batchesWrittenAtOnceAllLand_data();
     void batchesWrittenAtOnceAllLand();
     void staleChangeTagsConflict();
@@ -471,6 +478,96 @@ void WebDavServersTest::serverThatGoesAwayAndComesBack()
         laptop.database().modifyRecords(batch, {}, CloudSavePolicy::AllKeys, true);
     QVERIFY(again && !again->partialFailure());
     QCOMPARE(pull(desktop.database(), std::nullopt).modified.size(), 301);
+}
+
+void WebDavServersTest::computersMakingTheAccountAtOnceAreOneUser_data()
+{
+    QTest::addColumn<WebDavServer::Kind>("kind");
+    QTest::newRow("apache") << WebDavServer::Kind::Apache;
+    QTest::newRow("lighttpd") << WebDavServer::Kind::Lighttpd;
+}
+
+// Computers that find the folder empty at the same moment all end as the user of the one
+// account file: Apache lets two create-only writes of it pass at once.
+void WebDavServersTest::computersMakingTheAccountAtOnceAreOneUser()
+{
+    QFETCH(WebDavServer::Kind, kind);
+    START_SERVER(kind);
+    for (int round = 0; round < 25; ++round) {
+        const QString folder = folderURL() + QString::number(round);
+        std::vector<std::unique_ptr<Computer>> computers;
+        for (int i = 0; i < 8; ++i)
+            computers.push_back(std::make_unique<Computer>(folder));
+        QList<QFuture<Result<CloudRecordID, CloudError>>> asked;
+        for (const std::unique_ptr<Computer> &computer : computers)
+            asked.append(QtConcurrent::run([&computer] { return computer->container->userRecordID(); }));
+        QList<Result<CloudRecordID, CloudError>> answers;
+        for (QFuture<Result<CloudRecordID, CloudError>> &answer : asked)
+            answers.append(answer.result());
+        QSet<QString> users;
+        for (const Result<CloudRecordID, CloudError> &user : answers) {
+            QVERIFY2(user, qPrintable(user ? QString() : user.error().detail));
+            users.insert(user->recordName);
+        }
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(Computer(folder).container->userRecordID()->recordName, *users.begin());
+    }
+}
+
+// Another computer claimed the writing of the account file: this one waits for the file and
+// takes its user.
+void WebDavServersTest::anAccountClaimedByAnotherComputerIsWaitedFor()
+{
+    START_SERVER(WebDavServer::Kind::Apache);
+    const QString container = m_server->documents() + u"/Talvor/"_s + containerIdentifier;
+    QVERIFY(QDir().mkpath(container + u"/account-claim"_s));
+    Computer desktop(folderURL());
+    QFuture<Result<CloudRecordID, CloudError>> asked =
+        QtConcurrent::run([&desktop] { return desktop.container->userRecordID(); });
+    QThread::msleep(300);
+    QVERIFY(!asked.isFinished());
+    const QString user = u"_0123456789abcdef0123456789abcdef"_s;
+    QFile account(container + u"/account.json"_s);
+    QVERIFY(account.open(QIODevice::WriteOnly));
+    account.write(R"({"format":"talvor.account","userRecordName":")" + user.toUtf8() + R"(","version":1})");
+    account.close();
+    const Result<CloudRecordID, CloudError> answer = asked.result();
+    QVERIFY2(answer, qPrintable(answer ? QString() : answer.error().detail));
+    QCOMPARE(answer->recordName, user);
+    // The claim is its maker's to take away.
+    QVERIFY(QFileInfo(container + u"/account-claim"_s).isDir());
+}
+
+void WebDavServersTest::aClaimWithoutAnAccountFile_data()
+{
+    QTest::addColumn<int>("claimAgeSeconds");
+    // Its computer may still write the file: this one tries again later, and leaves the claim.
+    QTest::newRow("young") << 0;
+    // Its computer stopped before writing the file: this one takes the claim over.
+    QTest::newRow("stale") << int(WebDavCloudContainer::staleClaimSeconds + 60);
+}
+
+void WebDavServersTest::aClaimWithoutAnAccountFile()
+{
+    QFETCH(int, claimAgeSeconds);
+    START_SERVER(WebDavServer::Kind::Apache);
+    const QString container = m_server->documents() + u"/Talvor/"_s + containerIdentifier;
+    QVERIFY(QDir().mkpath(container + u"/account-claim"_s));
+    // The claim's age as this computer's clock sees it.
+    FakeClock clock(Date::fromDateTime(QDateTime::currentDateTimeUtc().addSecs(claimAgeSeconds)));
+    Computer desktop(folderURL(), {}, &clock);
+    const Result<CloudRecordID, CloudError> answer = desktop.container->userRecordID();
+    if (claimAgeSeconds == 0) {
+        QVERIFY(!answer);
+        QCOMPARE(answer.error().code, CloudErrorCode::ServiceUnavailable);
+        QVERIFY(answer.error().isRetryable());
+        QVERIFY(QFileInfo(container + u"/account-claim"_s).isDir());
+        QVERIFY(!QFile::exists(container + u"/account.json"_s));
+    } else {
+        QVERIFY2(answer, qPrintable(answer ? QString() : answer.error().detail));
+        QCOMPARE(Computer(folderURL()).container->userRecordID()->recordName, answer->recordName);
+        QVERIFY(!QFileInfo::exists(container + u"/account-claim"_s));
+    }
 }
 
 void WebDavServersTest::serverIgnoringConditionalWritesGetsNothing()

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <algorithm>
+
 using namespace talvor;
 using namespace Qt::StringLiterals;
 
@@ -201,6 +203,17 @@ void ReminderRulesTest::orders()
                                   reminder(u"twin"_s, Date(10)), reminder(u"none2"_s)};
     sortNewestCreatedFirst(reminders);
     QCOMPARE(uids(reminders), (QStringList {u"new"_s, u"old"_s, u"twin"_s, u"none"_s, u"none2"_s}));
+    // Created in the same second: by title as file names go, then by identifier, in whatever
+    // order the store read them.
+    QList<ReminderPtr> sameSecond {reminder(u"c"_s, Date(20), std::nullopt, u"Task 10"_s),
+                                   reminder(u"b"_s, Date(20), std::nullopt, u"task 9"_s),
+                                   reminder(u"z"_s, Date(20), std::nullopt, u"Buy stamps"_s),
+                                   reminder(u"a"_s, Date(20), std::nullopt, u"Task 10"_s)};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::reverse(sameSecond.begin(), sameSecond.end());
+        sortNewestCreatedFirst(sameSecond);
+        QCOMPARE(uids(sameSecond), (QStringList {u"z"_s, u"b"_s, u"a"_s, u"c"_s}));
+    }
 
     QList<RecoveredReminderDraft> drafts {draft(u"a"_s, 1), draft(u"b"_s, 3), draft(u"c"_s, 2), draft(u"d"_s, 3)};
     sortNewestUpdatedFirst(drafts);

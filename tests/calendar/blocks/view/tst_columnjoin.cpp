@@ -713,6 +713,8 @@ void ColumnJoinTest::theDayAStepWillBringIsDrawnBeforeIt()
     j.fx.screen.putEvent(tag + u"brunch"_qs, at(11, 0), at(12, 15));
     j.fx.screen.putEvent(tag + u"brunch call"_qs, at(11, 30), at(12, 0));
     j.fx.screen.putEvent(tag + u"short"_qs, at(20, 0), at(20, 20));
+    // Written as another program writes: the calendar reads them once it reloads.
+    j.reloadAfterAWrite();
 
     const auto step = [&j, direction] {
         const int tick = j.fx.screen.model.reloadTick();
@@ -921,6 +923,7 @@ void ColumnJoinTest::aReadiedColumnPaintsAsItsBlocksDo()
     if (blocks == u"overlapping"_qs)
         j.fx.screen.putEvent(tag + u"offsite"_qs, at(9, 0), at(10, 30));
     std::ignore = j.fx.screen.travelTimes.setMinutes(30, tag + u"planning"_qs);
+    j.reloadAfterAWrite();
 
     const auto step = [&j, direction] {
         const int tick = j.fx.screen.model.reloadTick();
