@@ -3,6 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/IcuBridge.h"
 #include "app/planning/CalendarSources.h"
+#include "app/planning/HeldTaskCandidates.h"
 #include "store/gateway/StoreGateway.h"
 #include "store/gateway/EventLinkIdentity.h"
 #include "store/gateway/ProviderClass.h"
@@ -53,25 +54,6 @@ QSet<QString> requestedIdentities(EventStore &store, const QList<ObjectLink> &li
         identities.insert(EventLinkIdentity {*locator.calendarID, payload.externalID, payload.occurrence}.encoded());
     }
     return identities;
-}
-
-void addTaskCandidates(const QList<ReminderPtr> &reminders, QList<PlanningCandidate> &candidates)
-{
-    for (const ReminderPtr &reminder : reminders) {
-        const QString externalID = reminder->externalIdentifier();
-        if (externalID.isEmpty() || !reminder->calendar())
-            continue;
-        const StoreCalendar &list = *reminder->calendar();
-        candidates.append({{PreviewObjectKind::Task, externalID},
-                           reminder->title(),
-                           list.identifier,
-                           externalID,
-                           providerClass(list.source.type),
-                           single,
-                           std::nullopt,
-                           std::nullopt,
-                           std::nullopt});
-    }
 }
 
 // One candidate and label per identity that a single calendar item holds, in the order the
@@ -156,15 +138,14 @@ QList<PlanningCandidate> withoutRepeatedReferences(const QList<PlanningCandidate
     return unique;
 }
 
-// The candidates of the reminders, then the events', the notes' and the contacts'. The
-// reminders are the fetch's own objects, which nothing else holds or changes.
-QList<PlanningCandidate> assembledCandidates(const QList<ReminderPtr> &reminders,
+// The candidates of the reminders, then the events', the notes' and the contacts'.
+QList<PlanningCandidate> assembledCandidates(const QList<PlanningCandidate> &tasks,
                                              const QList<PlanningCandidate> &events, const QList<PlanningNote> &notes,
                                              const QList<PlanningContact> &contacts)
 {
     QList<PlanningCandidate> candidates;
-    candidates.reserve(reminders.size() + events.size() + notes.size() + contacts.size());
-    addTaskCandidates(reminders, candidates);
+    candidates.reserve(tasks.size() + events.size() + notes.size() + contacts.size());
+    candidates.append(tasks);
     candidates.append(events);
     for (const PlanningNote &note : notes)
         candidates.append(noteCandidate(note));
@@ -175,15 +156,24 @@ QList<PlanningCandidate> assembledCandidates(const QList<ReminderPtr> &reminders
 
 } // namespace
 
-QCoro::Task<ScanReminders> fetchScanReminders(StoreGateway &storeGateway)
+QCoro::Task<ScanTasks> fetchScanTasks(StoreGateway &storeGateway)
 {
     if (!hasFullAccess(storeGateway, EntityType::Reminder))
-        co_return QList<ReminderPtr>();
+        co_return QList<PlanningCandidate>();
     auto fetching = storeGateway.verifiedReminders();
     Result<QList<ReminderPtr>, StoreGatewayError> fetched = co_await fetching;
     if (!fetched)
         co_return Failure {PlanningCoordinatorError {fetched.error()}};
-    co_return std::move(fetched).value();
+    // On a worker thread, where the reminders are also freed: making thousands of candidates
+    // takes longer than the main thread may stand still. The reminders are the fetch's own
+    // objects, which nothing else holds or changes.
+    QList<ReminderPtr> reminders = std::move(fetched).value();
+    QFuture<QList<PlanningCandidate>> making = QtConcurrent::run([&] {
+        QList<PlanningCandidate> candidates = HeldTaskCandidates::read(reminders).candidates;
+        reminders = {};
+        return candidates;
+    });
+    co_return co_await making;
 }
 
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
@@ -191,18 +181,18 @@ collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, c
                        QList<ObjectLink> links, QList<LiveLocator> locators)
 {
     auto scanning = collectLocalCandidates(storeGateway, notes, screens, std::move(links), std::move(locators),
-                                           fetchScanReminders(storeGateway));
+                                           fetchScanTasks(storeGateway));
     co_return co_await scanning;
 }
 
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
 collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, const PlanningScreens &screens,
-                       QList<ObjectLink> links, QList<LiveLocator> locators, QCoro::Task<ScanReminders> fetching)
+                       QList<ObjectLink> links, QList<LiveLocator> locators, QCoro::Task<ScanTasks> fetching)
 {
-    ScanReminders fetched = co_await fetching;
+    ScanTasks fetched = co_await fetching;
     if (!fetched)
         co_return Failure {fetched.error()};
-    QList<ReminderPtr> reminders = std::move(fetched).value();
+    const QList<PlanningCandidate> tasks = std::move(fetched).value();
 
     // The events are the service's, which the main thread may change: they are read here.
     const QSet<QString> identities = requestedIdentities(storeGateway.store(), links, locators);
@@ -221,13 +211,10 @@ collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, c
     auto reading = notes.notes();
     const QList<PlanningNote> notesNow = co_await reading;
     const QList<PlanningContact> contacts = screens.contacts();
-    // On a worker thread, where the reminders are also freed: making and hashing thousands of
-    // candidates takes longer than the main thread may stand still.
-    QFuture<QList<PlanningCandidate>> assembling = QtConcurrent::run([&] {
-        QList<PlanningCandidate> candidates = assembledCandidates(reminders, scan.candidates, notesNow, contacts);
-        reminders = {};
-        return candidates;
-    });
+    // On a worker thread: hashing thousands of candidates takes longer than the main thread
+    // may stand still.
+    QFuture<QList<PlanningCandidate>> assembling =
+        QtConcurrent::run([&] { return assembledCandidates(tasks, scan.candidates, notesNow, contacts); });
     scan.candidates = co_await assembling;
     co_return scan;
 }
