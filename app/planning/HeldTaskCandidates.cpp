@@ -7,53 +7,69 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-constexpr qsizetype noCandidate = -1;
-constexpr qsizetype shared = -2;
+constexpr qsizetype shared = -1;
 
-std::optional<PlanningCandidate> taskCandidate(const Reminder &reminder)
+std::optional<HeldTaskCandidates::Task> taskOf(const Reminder &reminder)
 {
-    const QString externalID = reminder.externalIdentifier();
+    QString externalID = reminder.externalIdentifier();
     if (externalID.isEmpty() || !reminder.calendar())
         return std::nullopt;
-    static const QString single = u"single"_s;
     const StoreCalendar &list = *reminder.calendar();
-    return PlanningCandidate {{PreviewObjectKind::Task, externalID},
-                              reminder.title(),
-                              list.identifier,
-                              externalID,
-                              providerClass(list.source.type),
-                              single,
-                              std::nullopt,
-                              std::nullopt,
-                              std::nullopt};
+    return HeldTaskCandidates::Task {std::move(externalID), reminder.title(), list.identifier,
+                                     providerClass(list.source.type)};
 }
 
 } // namespace
 
+PlanningCandidate HeldTaskCandidates::Task::candidate() const
+{
+    static const QString single = u"single"_s;
+    return {{PreviewObjectKind::Task, externalID},
+            title,
+            listID,
+            externalID,
+            providerClass,
+            single,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt};
+}
+
+QList<PlanningCandidate> HeldTaskCandidates::Read::candidates() const
+{
+    QList<PlanningCandidate> candidates;
+    candidates.reserve(tasks.size());
+    for (const Task &task : tasks)
+        candidates.append(task.candidate());
+    return candidates;
+}
+
 HeldTaskCandidates::Read HeldTaskCandidates::read(const QList<ReminderPtr> &reminders)
 {
     Read read;
-    read.candidates.reserve(reminders.size());
+    read.tasks.reserve(reminders.size());
     read.places.reserve(reminders.size());
     for (const ReminderPtr &reminder : reminders) {
-        std::optional<PlanningCandidate> candidate = taskCandidate(*reminder);
-        const QString item = reminder->calendarItemIdentifier();
-        read.places.insert(item, read.places.contains(item) ? shared
-                                 : candidate                ? read.candidates.size()
-                                                            : noCandidate);
-        if (candidate)
-            read.candidates.append(std::move(*candidate));
+        std::optional<Task> task = taskOf(*reminder);
+        if (!task)
+            continue;
+        // The key shares the task's text.
+        if (const auto found = read.places.find(task->externalID); found != read.places.end())
+            *found = shared;
+        else
+            read.places.insert(task->externalID, read.tasks.size());
+        read.tasks.append(std::move(*task));
     }
     return read;
 }
 
-std::optional<QList<PlanningCandidate>> HeldTaskCandidates::at(quint64 revision, AuthorizationStatus access,
+std::optional<HeldTaskCandidates::Read> HeldTaskCandidates::at(quint64 revision, AuthorizationStatus access,
                                                                Date now) const
 {
     if (!m_held || m_held->revision != revision || m_held->access != access ||
         !(now.secondsSince(m_held->readAt) < m_maximumAgeSeconds))
         return std::nullopt;
-    return m_held->read.candidates;
+    return m_held->read;
 }
 
 void HeldTaskCandidates::hold(quint64 revision, AuthorizationStatus access, Date readAt, Read read)
@@ -65,26 +81,18 @@ void HeldTaskCandidates::follow(const Reminder &written, quint64 before, quint64
 {
     if (!m_held)
         return;
-    const auto place = m_held->read.places.constFind(written.calendarItemIdentifier());
-    if (m_held->revision != before || after != before + 1 || place == m_held->read.places.cend() || *place == shared) {
-        m_held.reset();
-        return;
-    }
-    std::optional<PlanningCandidate> candidate = taskCandidate(written);
-    if (*place == noCandidate) {
-        if (candidate)
-            m_held.reset();
-        else
-            m_held->revision = after;
-        return;
-    }
+    const auto place = m_held->read.places.constFind(written.externalIdentifier());
+    std::optional<Task> task = taskOf(written);
     // A reminder in another list may come elsewhere in the store's order.
-    const PlanningCandidate &held = m_held->read.candidates.at(*place);
-    if (!candidate || candidate->reference != held.reference || candidate->calendarID != held.calendarID) {
+    if (m_held->revision != before || after != before + 1 || place == m_held->read.places.cend() || *place == shared ||
+        !task || task->listID != m_held->read.tasks.at(*place).listID) {
         m_held.reset();
         return;
     }
-    m_held->read.candidates[*place] = std::move(*candidate);
+    Task &held = m_held->read.tasks[*place];
+    // The key keeps sharing the held text.
+    task->externalID = held.externalID;
+    held = std::move(*task);
     m_held->revision = after;
 }
 

@@ -21,32 +21,42 @@ namespace talvor {
 // `maximumAgeSeconds`.
 class HeldTaskCandidates {
 public:
-    // The task candidates of some reminders (a reminder with an external identifier and a list
-    // has one: that identifier as its key, its title, its list and the list's provider class),
-    // with the place of each reminder's candidate by its calendar item identifier: -1 for a
-    // reminder that has none, -2 for an identifier that two reminders share.
-    struct Read {
-        QList<PlanningCandidate> candidates;
-        QHash<QString, qsizetype> places;
+    // What a task candidate is made of: a reminder with an external identifier and a list has
+    // one, that identifier as its key, with its title, its list and the list's provider class.
+    struct Task {
+        QString externalID;
+        QString title;
+        QString listID;
+        QString providerClass;
+
+        PlanningCandidate candidate() const;
+        bool operator==(const Task &) const = default;
     };
-    // The candidates of `reminders`, in their order.
+    // The tasks of some reminders in their order, with the place of each by its external
+    // identifier (-1 for an identifier that two reminders share).
+    struct Read {
+        QList<Task> tasks;
+        QHash<QString, qsizetype> places;
+
+        QList<PlanningCandidate> candidates() const;
+    };
     static Read read(const QList<ReminderPtr> &reminders);
 
     explicit HeldTaskCandidates(double maximumAgeSeconds) : m_maximumAgeSeconds(maximumAgeSeconds) {}
 
-    // The candidates held for the store at `revision` under `access`, `now`; none when they
-    // were read at another revision, under another access, or too long ago.
-    std::optional<QList<PlanningCandidate>> at(quint64 revision, AuthorizationStatus access, Date now) const;
+    // The tasks held for the store at `revision` under `access`, `now` (shared with the held
+    // ones); none when they were read at another revision, under another access, or too long
+    // ago.
+    std::optional<Read> at(quint64 revision, AuthorizationStatus access, Date now) const;
     // Holds `read`, of the store's every reminder at `revision` under `access`, read whole at
     // `readAt`.
     void hold(quint64 revision, AuthorizationStatus access, Date readAt, Read read);
     // `written` is what the store holds of one reminder after a write of the program's own that
     // took the store from `before` to `after`. Held for `before`, the candidates take its
     // candidate in its place and stand for `after`; whatever else (another revision, a step of
-    // more than one change, a reminder not held, one that gains or loses its candidate or
-    // changes its key) drops them, and the next pass reads the reminders whole.
+    // more than one change, a reminder not held, one that loses its candidate or moves to
+    // another list) drops them, and the next pass reads the reminders whole.
     void follow(const Reminder &written, quint64 before, quint64 after);
-    void drop() { m_held.reset(); }
 
 private:
     struct Held {

@@ -169,7 +169,7 @@ QCoro::Task<ScanTasks> fetchScanTasks(StoreGateway &storeGateway)
     // objects, which nothing else holds or changes.
     QList<ReminderPtr> reminders = std::move(fetched).value();
     QFuture<QList<PlanningCandidate>> making = QtConcurrent::run([&] {
-        QList<PlanningCandidate> candidates = HeldTaskCandidates::read(reminders).candidates;
+        QList<PlanningCandidate> candidates = HeldTaskCandidates::read(reminders).candidates();
         reminders = {};
         return candidates;
     });

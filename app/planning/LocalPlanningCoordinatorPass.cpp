@@ -629,24 +629,26 @@ QCoro::Task<ScanTasks> LocalPlanningCoordinator::scanTasks()
         auto fetching = fetchScanTasks(storeGateway);
         co_return co_await fetching;
     }
-    if (std::optional<QList<PlanningCandidate>> held = m_heldTasks.at(revision, access, now))
-        co_return std::move(*held);
+    // The candidates are made on a worker thread, where the reminders read are also freed:
+    // making thousands of them takes longer than the main thread may stand still.
+    if (std::optional<HeldTaskCandidates::Read> held = m_heldTasks.at(revision, access, now)) {
+        QFuture<QList<PlanningCandidate>> making = QtConcurrent::run([&] { return held->candidates(); });
+        co_return co_await making;
+    }
     const QPointer<LocalPlanningCoordinator> self(this);
     auto fetching = storeGateway.verifiedReminders();
     Result<QList<ReminderPtr>, StoreGatewayError> fetched = co_await fetching;
     if (!fetched)
         co_return Failure {PlanningCoordinatorError {fetched.error()}};
-    // On a worker thread, where the reminders are also freed: making thousands of candidates
-    // takes longer than the main thread may stand still. The reminders are the fetch's own
-    // objects, which nothing else holds or changes.
+    // The reminders are the fetch's own objects, which nothing else holds or changes.
     QList<ReminderPtr> reminders = std::move(fetched).value();
-    QFuture<HeldTaskCandidates::Read> making = QtConcurrent::run([&] {
+    QFuture<std::pair<HeldTaskCandidates::Read, QList<PlanningCandidate>>> making = QtConcurrent::run([&] {
         HeldTaskCandidates::Read read = HeldTaskCandidates::read(reminders);
         reminders = {};
-        return read;
+        QList<PlanningCandidate> candidates = read.candidates();
+        return std::pair {std::move(read), std::move(candidates)};
     });
-    HeldTaskCandidates::Read read = co_await making;
-    QList<PlanningCandidate> candidates = read.candidates;
+    auto [read, candidates] = co_await making;
     // What the store answered stands for the revision it had all along.
     if (self && store.revision() == revision && store.authorizationStatus(EntityType::Reminder) == access)
         m_heldTasks.hold(revision, access, now, std::move(read));

@@ -102,10 +102,10 @@ private Q_SLOTS:
         QCOMPARE(after, before + 1);
         held.follow(*written, before, after);
 
-        const std::optional<QList<PlanningCandidate>> followed = held.at(after, AuthorizationStatus::FullAccess, now);
+        const std::optional<HeldTaskCandidates::Read> followed = held.at(after, AuthorizationStatus::FullAccess, now);
         QCOMPARE(followed.has_value(), follows);
         if (follows)
-            QCOMPARE(*followed, HeldTaskCandidates::read(readWhole(desk)).candidates);
+            QCOMPARE(followed->candidates(), HeldTaskCandidates::read(readWhole(desk)).candidates());
     }
 
     void heldOnlyForTheirRevisionAccessAndAge()
@@ -117,7 +117,7 @@ private Q_SLOTS:
         const quint64 revision = store.revision();
         const Date readAt(5000);
         held.hold(revision, AuthorizationStatus::FullAccess, readAt, HeldTaskCandidates::read(readWhole(desk)));
-        QCOMPARE(held.at(revision, AuthorizationStatus::FullAccess, readAt.addingSeconds(maximumAge - 1))->size(), 1);
+        QCOMPARE(held.at(revision, AuthorizationStatus::FullAccess, readAt.addingSeconds(maximumAge - 1))->tasks.size(), 1);
         QVERIFY(!held.at(revision + 1, AuthorizationStatus::FullAccess, readAt));
         QVERIFY(!held.at(revision, AuthorizationStatus::Denied, readAt));
         QVERIFY(!held.at(revision, AuthorizationStatus::FullAccess, readAt.addingSeconds(maximumAge)));
