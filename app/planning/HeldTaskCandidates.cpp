@@ -7,8 +7,6 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-constexpr qsizetype shared = -1;
-
 std::optional<HeldTaskCandidates::Task> taskOf(const Reminder &reminder)
 {
     QString externalID = reminder.externalIdentifier();
@@ -48,17 +46,9 @@ HeldTaskCandidates::Read HeldTaskCandidates::read(const QList<ReminderPtr> &remi
 {
     Read read;
     read.tasks.reserve(reminders.size());
-    read.places.reserve(reminders.size());
     for (const ReminderPtr &reminder : reminders) {
-        std::optional<Task> task = taskOf(*reminder);
-        if (!task)
-            continue;
-        // The key shares the task's text.
-        if (const auto found = read.places.find(task->externalID); found != read.places.end())
-            *found = shared;
-        else
-            read.places.insert(task->externalID, read.tasks.size());
-        read.tasks.append(std::move(*task));
+        if (std::optional<Task> task = taskOf(*reminder))
+            read.tasks.append(std::move(*task));
     }
     return read;
 }
@@ -81,15 +71,25 @@ void HeldTaskCandidates::follow(const Reminder &written, quint64 before, quint64
 {
     if (!m_held)
         return;
-    const auto place = m_held->read.places.constFind(written.externalIdentifier());
     std::optional<Task> task = taskOf(written);
+    QList<Task> &tasks = m_held->read.tasks;
+    // The one place of its key; a scan of the held keys costs less than an index of them would
+    // keep.
+    qsizetype place = -1;
+    bool once = task.has_value();
+    for (qsizetype i = 0; once && i < tasks.size(); ++i) {
+        if (tasks.at(i).externalID != task->externalID)
+            continue;
+        once = place < 0;
+        place = i;
+    }
     // A reminder in another list may come elsewhere in the store's order.
-    if (m_held->revision != before || after != before + 1 || place == m_held->read.places.cend() || *place == shared ||
-        !task || task->listID != m_held->read.tasks.at(*place).listID) {
+    if (m_held->revision != before || after != before + 1 || !once || place < 0 ||
+        task->listID != tasks.at(place).listID) {
         m_held.reset();
         return;
     }
-    Task &held = m_held->read.tasks[*place];
+    Task &held = tasks[place];
     // The key keeps sharing the held text.
     task->externalID = held.externalID;
     held = std::move(*task);

@@ -5,7 +5,6 @@
 #include "platform/eventstore/Reminder.h"
 #include "platform/eventstore/StoreTypes.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -32,11 +31,9 @@ public:
         PlanningCandidate candidate() const;
         bool operator==(const Task &) const = default;
     };
-    // The tasks of some reminders in their order, with the place of each by its external
-    // identifier (-1 for an identifier that two reminders share).
+    // The tasks of some reminders, in their order.
     struct Read {
         QList<Task> tasks;
-        QHash<QString, qsizetype> places;
 
         QList<PlanningCandidate> candidates() const;
     };
@@ -54,8 +51,8 @@ public:
     // `written` is what the store holds of one reminder after a write of the program's own that
     // took the store from `before` to `after`. Held for `before`, the candidates take its
     // candidate in its place and stand for `after`; whatever else (another revision, a step of
-    // more than one change, a reminder not held, one that loses its candidate or moves to
-    // another list) drops them, and the next pass reads the reminders whole.
+    // more than one change, a reminder not held or held twice, one that loses its candidate or
+    // moves to another list) drops them, and the next pass reads the reminders whole.
     void follow(const Reminder &written, quint64 before, quint64 after);
 
 private:

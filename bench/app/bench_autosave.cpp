@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -93,13 +94,15 @@ struct Desk {
         loop.exec();
     }
 
-    // Lets what a start or a save left running (checks, a planning pass) end.
+    // Lets what a start or a save left running (checks, a planning pass, and what they free on
+    // workers after them) end.
     void settle()
     {
         QEventLoop loop;
         QTimer::singleShot(1500, &loop, &QEventLoop::quit);
         loop.exec();
         environment.finishPlanningPass();
+        QThreadPool::globalInstance()->waitForDone(10000);
     }
 
     std::shared_ptr<StoreAccess> access;
