@@ -3,7 +3,6 @@
 #include "core/DateFormat.h"
 #include "core/IcuBridge.h"
 #include "app/planning/CalendarSources.h"
-#include "app/planning/HeldTaskCandidates.h"
 #include "store/gateway/StoreGateway.h"
 #include "store/gateway/EventLinkIdentity.h"
 #include "store/gateway/ProviderClass.h"
@@ -158,8 +157,17 @@ QList<PlanningCandidate> assembledCandidates(const QList<PlanningCandidate> &tas
 
 QCoro::Task<ScanTasks> fetchScanTasks(StoreGateway &storeGateway)
 {
+    auto reading = readScanTasks(storeGateway);
+    Result<ScannedTasks, PlanningCoordinatorError> read = co_await reading;
+    if (!read)
+        co_return Failure {read.error()};
+    co_return std::move(read->candidates);
+}
+
+QCoro::Task<Result<ScannedTasks, PlanningCoordinatorError>> readScanTasks(StoreGateway &storeGateway)
+{
     if (!hasFullAccess(storeGateway, EntityType::Reminder))
-        co_return QList<PlanningCandidate>();
+        co_return ScannedTasks();
     auto fetching = storeGateway.verifiedReminders();
     Result<QList<ReminderPtr>, StoreGatewayError> fetched = co_await fetching;
     if (!fetched)
@@ -168,10 +176,11 @@ QCoro::Task<ScanTasks> fetchScanTasks(StoreGateway &storeGateway)
     // takes longer than the main thread may stand still. The reminders are the fetch's own
     // objects, which nothing else holds or changes.
     QList<ReminderPtr> reminders = std::move(fetched).value();
-    QFuture<QList<PlanningCandidate>> making = QtConcurrent::run([&] {
-        QList<PlanningCandidate> candidates = HeldTaskCandidates::read(reminders).candidates();
+    QFuture<ScannedTasks> making = QtConcurrent::run([&] {
+        ScannedTasks scanned {HeldTaskCandidates::read(reminders), {}};
         reminders = {};
-        return candidates;
+        scanned.candidates = scanned.read.candidates();
+        return scanned;
     });
     co_return co_await making;
 }

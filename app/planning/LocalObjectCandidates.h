@@ -3,6 +3,7 @@
 #include "core/Result.h"
 #include "links/store/ObjectLink.h"
 #include "app/planning/PlanningCoordinatorError.h"
+#include "app/planning/HeldTaskCandidates.h"
 #include "app/planning/LiveLocators.h"
 #include "app/planning/PlanningCoordinatorInputs.h"
 #include "planning/store/PlanningCandidate.h"
@@ -32,8 +33,13 @@ struct LocalCandidateScan {
 // The task candidates of the reminders a scan reads: with full access only, none without it.
 // Fails when the reminders cannot be read with full access.
 using ScanTasks = Result<QList<PlanningCandidate>, PlanningCoordinatorError>;
-// The reminders read now; their candidates made on a worker thread.
 QCoro::Task<ScanTasks> fetchScanTasks(StoreGateway &storeGateway);
+// The same, with what the candidates are made of, for a caller that keeps it.
+struct ScannedTasks {
+    HeldTaskCandidates::Read read;
+    QList<PlanningCandidate> candidates;
+};
+QCoro::Task<Result<ScannedTasks, PlanningCoordinatorError>> readScanTasks(StoreGateway &storeGateway);
 
 // Reads the reminders' candidates (fetchScanTasks), the events of the visible range together with
 // those that the links and the live event `locators` name (with full access only; an

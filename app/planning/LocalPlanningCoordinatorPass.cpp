@@ -625,34 +625,22 @@ QCoro::Task<ScanTasks> LocalPlanningCoordinator::scanTasks()
     const quint64 revision = store.revision();
     const AuthorizationStatus access = store.authorizationStatus(EntityType::Reminder);
     const Date now = m_timerClock.now();
-    if (access != AuthorizationStatus::FullAccess) {
-        auto fetching = fetchScanTasks(storeGateway);
-        co_return co_await fetching;
-    }
-    // The candidates are made on a worker thread, where the reminders read are also freed:
-    // making thousands of them takes longer than the main thread may stand still.
     if (std::optional<HeldTaskCandidates::Read> held = m_heldTasks.at(revision, access, now)) {
+        // Made on a worker thread: thousands of candidates take longer than the main thread
+        // may stand still.
         QFuture<QList<PlanningCandidate>> making = QtConcurrent::run([&] { return held->candidates(); });
         co_return co_await making;
     }
     const QPointer<LocalPlanningCoordinator> self(this);
-    auto fetching = storeGateway.verifiedReminders();
-    Result<QList<ReminderPtr>, StoreGatewayError> fetched = co_await fetching;
-    if (!fetched)
-        co_return Failure {PlanningCoordinatorError {fetched.error()}};
-    // The reminders are the fetch's own objects, which nothing else holds or changes.
-    QList<ReminderPtr> reminders = std::move(fetched).value();
-    QFuture<std::pair<HeldTaskCandidates::Read, QList<PlanningCandidate>>> making = QtConcurrent::run([&] {
-        HeldTaskCandidates::Read read = HeldTaskCandidates::read(reminders);
-        reminders = {};
-        QList<PlanningCandidate> candidates = read.candidates();
-        return std::pair {std::move(read), std::move(candidates)};
-    });
-    auto [read, candidates] = co_await making;
-    // What the store answered stands for the revision it had all along.
-    if (self && store.revision() == revision && store.authorizationStatus(EntityType::Reminder) == access)
-        m_heldTasks.hold(revision, access, now, std::move(read));
-    co_return candidates;
+    auto reading = readScanTasks(storeGateway);
+    Result<ScannedTasks, PlanningCoordinatorError> read = co_await reading;
+    if (!read)
+        co_return Failure {read.error()};
+    // What the store answered with full access stands for the revision it had all along.
+    if (self && access == AuthorizationStatus::FullAccess && store.revision() == revision &&
+        store.authorizationStatus(EntityType::Reminder) == access)
+        m_heldTasks.hold(revision, access, now, std::move(read->read));
+    co_return std::move(read->candidates);
 }
 
 QCoro::Task<std::optional<PlanningCoordinatorError>> LocalPlanningCoordinator::runCloudHalf()
