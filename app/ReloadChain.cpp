@@ -122,8 +122,8 @@ QCoro::Task<> ReloadChain::followShownEdits()
     // the others are left out before the calendar model looks at each. Three days from now
     // is past the end of today in every zone.
     constexpr double pastTodaySeconds = 3 * 86400;
-    QCoro::Task<> writing =
-        writeWidgetSnapshot(m_services.reminders.openRemindersDueBefore(m_services.clock.now().addingSeconds(pastTodaySeconds)));
+    const Date pastToday = m_services.clock.now().addingSeconds(pastTodaySeconds);
+    QCoro::Task<> writing = writeWidgetSnapshot(m_services.reminders.openRemindersDueBefore(pastToday));
     co_await writing;
 }
 

@@ -117,7 +117,8 @@ private Q_SLOTS:
         const quint64 revision = store.revision();
         const Date readAt(5000);
         held.hold(revision, AuthorizationStatus::FullAccess, readAt, HeldTaskCandidates::read(readWhole(desk)));
-        QCOMPARE(held.at(revision, AuthorizationStatus::FullAccess, readAt.addingSeconds(maximumAge - 1))->tasks.size(), 1);
+        const Date late = readAt.addingSeconds(maximumAge - 1);
+        QCOMPARE(held.at(revision, AuthorizationStatus::FullAccess, late)->tasks.size(), 1);
         QVERIFY(!held.at(revision + 1, AuthorizationStatus::FullAccess, readAt));
         QVERIFY(!held.at(revision, AuthorizationStatus::Denied, readAt));
         QVERIFY(!held.at(revision, AuthorizationStatus::FullAccess, readAt.addingSeconds(maximumAge)));

@@ -164,7 +164,8 @@ void RemindersViewModelTest::countsReadEachDueAsItIsNow()
         return titles;
     };
     QCOMPARE(model.reminderCount(ReminderFilter::Today), 0);
-    QCOMPARE(titles(model.openRemindersDueBefore(berlin(2025, 3, 3, 0, 0))), (QStringList {u"Buy bread"_s, u"Call Anna"_s}));
+    QCOMPARE(titles(model.openRemindersDueBefore(berlin(2025, 3, 3, 0, 0))),
+             (QStringList {u"Buy bread"_s, u"Call Anna"_s}));
 
     model.applyDueDateLocally(berlinToday(16, 45), u"a"_s);
     QCOMPARE(model.reminderCount(ReminderFilter::Today), 1);
