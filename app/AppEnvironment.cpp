@@ -204,6 +204,10 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
     });
     connect(&m_planning, &LocalPlanningCoordinator::journalReplaced, this,
             [this](const QString &description) { m_toasts.show(description, true); });
+    connect(&m_reminders, &RemindersViewModel::editShown, &m_planning,
+            [this](const ReminderPtr &saved, quint64 before, quint64 after) {
+                m_planning.followReminderEdit(*saved, before, after);
+            });
     m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
     // People changes are written in the background: the last of them reaches the disk before
     // the program ends, whichever way it quits.

@@ -118,7 +118,12 @@ QCoro::Task<> ReloadChain::followShownEdits()
         m_services.calendar.showSavedReminder(edit);
     if (m_services.accessGranted())
         m_services.notifications.mirrorReminderAlarms(edits);
-    QCoro::Task<> writing = writeWidgetSnapshot(m_services.reminders.unscheduled());
+    // Today's items are among the open reminders due before today ends or without a due date:
+    // the others are left out before the calendar model looks at each. Three days from now
+    // is past the end of today in every zone.
+    constexpr double pastTodaySeconds = 3 * 86400;
+    const Date pastToday = m_services.clock.now().addingSeconds(pastTodaySeconds);
+    QCoro::Task<> writing = writeWidgetSnapshot(m_services.reminders.openRemindersDueBefore(pastToday));
     co_await writing;
 }
 

@@ -55,25 +55,6 @@ QSet<QString> requestedIdentities(EventStore &store, const QList<ObjectLink> &li
     return identities;
 }
 
-void addTaskCandidates(const QList<ReminderPtr> &reminders, QList<PlanningCandidate> &candidates)
-{
-    for (const ReminderPtr &reminder : reminders) {
-        const QString externalID = reminder->externalIdentifier();
-        if (externalID.isEmpty() || !reminder->calendar())
-            continue;
-        const StoreCalendar &list = *reminder->calendar();
-        candidates.append({{PreviewObjectKind::Task, externalID},
-                           reminder->title(),
-                           list.identifier,
-                           externalID,
-                           providerClass(list.source.type),
-                           single,
-                           std::nullopt,
-                           std::nullopt,
-                           std::nullopt});
-    }
-}
-
 // One candidate and label per identity that a single calendar item holds, in the order the
 // identities first appear.
 void addEventCandidates(const QList<EventPtr> &events, const QLocale &language, LocalCandidateScan &scan)
@@ -156,15 +137,14 @@ QList<PlanningCandidate> withoutRepeatedReferences(const QList<PlanningCandidate
     return unique;
 }
 
-// The candidates of the reminders, then the events', the notes' and the contacts'. The
-// reminders are the fetch's own objects, which nothing else holds or changes.
-QList<PlanningCandidate> assembledCandidates(const QList<ReminderPtr> &reminders,
+// The candidates of the reminders, then the events', the notes' and the contacts'.
+QList<PlanningCandidate> assembledCandidates(const QList<PlanningCandidate> &tasks,
                                              const QList<PlanningCandidate> &events, const QList<PlanningNote> &notes,
                                              const QList<PlanningContact> &contacts)
 {
     QList<PlanningCandidate> candidates;
-    candidates.reserve(reminders.size() + events.size() + notes.size() + contacts.size());
-    addTaskCandidates(reminders, candidates);
+    candidates.reserve(tasks.size() + events.size() + notes.size() + contacts.size());
+    candidates.append(tasks);
     candidates.append(events);
     for (const PlanningNote &note : notes)
         candidates.append(noteCandidate(note));
@@ -175,15 +155,34 @@ QList<PlanningCandidate> assembledCandidates(const QList<ReminderPtr> &reminders
 
 } // namespace
 
-QCoro::Task<ScanReminders> fetchScanReminders(StoreGateway &storeGateway)
+QCoro::Task<ScanTasks> fetchScanTasks(StoreGateway &storeGateway)
+{
+    auto reading = readScanTasks(storeGateway);
+    Result<ScannedTasks, PlanningCoordinatorError> read = co_await reading;
+    if (!read)
+        co_return Failure {read.error()};
+    co_return std::move(read->candidates);
+}
+
+QCoro::Task<Result<ScannedTasks, PlanningCoordinatorError>> readScanTasks(StoreGateway &storeGateway)
 {
     if (!hasFullAccess(storeGateway, EntityType::Reminder))
-        co_return QList<ReminderPtr>();
+        co_return ScannedTasks();
     auto fetching = storeGateway.verifiedReminders();
     Result<QList<ReminderPtr>, StoreGatewayError> fetched = co_await fetching;
     if (!fetched)
         co_return Failure {PlanningCoordinatorError {fetched.error()}};
-    co_return std::move(fetched).value();
+    // On a worker thread, where the reminders are also freed: making thousands of candidates
+    // takes longer than the main thread may stand still. The reminders are the fetch's own
+    // objects, which nothing else holds or changes.
+    QList<ReminderPtr> reminders = std::move(fetched).value();
+    QFuture<ScannedTasks> making = QtConcurrent::run([&] {
+        ScannedTasks scanned {HeldTaskCandidates::read(reminders), {}};
+        reminders = {};
+        scanned.candidates = scanned.read.candidates();
+        return scanned;
+    });
+    co_return co_await making;
 }
 
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
@@ -191,18 +190,18 @@ collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, c
                        QList<ObjectLink> links, QList<LiveLocator> locators)
 {
     auto scanning = collectLocalCandidates(storeGateway, notes, screens, std::move(links), std::move(locators),
-                                           fetchScanReminders(storeGateway));
+                                           fetchScanTasks(storeGateway));
     co_return co_await scanning;
 }
 
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
 collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, const PlanningScreens &screens,
-                       QList<ObjectLink> links, QList<LiveLocator> locators, QCoro::Task<ScanReminders> fetching)
+                       QList<ObjectLink> links, QList<LiveLocator> locators, QCoro::Task<ScanTasks> fetching)
 {
-    ScanReminders fetched = co_await fetching;
+    ScanTasks fetched = co_await fetching;
     if (!fetched)
         co_return Failure {fetched.error()};
-    QList<ReminderPtr> reminders = std::move(fetched).value();
+    const QList<PlanningCandidate> tasks = std::move(fetched).value();
 
     // The events are the service's, which the main thread may change: they are read here.
     const QSet<QString> identities = requestedIdentities(storeGateway.store(), links, locators);
@@ -221,13 +220,10 @@ collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, c
     auto reading = notes.notes();
     const QList<PlanningNote> notesNow = co_await reading;
     const QList<PlanningContact> contacts = screens.contacts();
-    // On a worker thread, where the reminders are also freed: making and hashing thousands of
-    // candidates takes longer than the main thread may stand still.
-    QFuture<QList<PlanningCandidate>> assembling = QtConcurrent::run([&] {
-        QList<PlanningCandidate> candidates = assembledCandidates(reminders, scan.candidates, notesNow, contacts);
-        reminders = {};
-        return candidates;
-    });
+    // On a worker thread: hashing thousands of candidates takes longer than the main thread
+    // may stand still.
+    QFuture<QList<PlanningCandidate>> assembling =
+        QtConcurrent::run([&] { return assembledCandidates(tasks, scan.candidates, notesNow, contacts); });
     scan.candidates = co_await assembling;
     co_return scan;
 }

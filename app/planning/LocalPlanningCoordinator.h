@@ -5,7 +5,9 @@
 #include "links/store/LinkStore.h"
 #include "planning/bridge/LocalPlanningBridge.h"
 #include "planning/bridge/LocalPlanningScheduleContext.h"
+#include "app/planning/HeldTaskCandidates.h"
 #include "app/planning/KnownMissingReferences.h"
+#include "app/planning/LocalObjectCandidates.h"
 #include "app/planning/PlanningCoordinatorError.h"
 #include "app/planning/PlanningCoordinatorInputs.h"
 #include "app/planning/PlanningPassInputs.h"
@@ -133,6 +135,14 @@ public:
     // quarantine folder, and asks for a pass; what the journal answered.
     Result<void, LocalPlanningJournalError> startFreshJournal();
 
+    // `written` is what the calendar store holds of a reminder after a write of the program's
+    // own that took the store's revision from `before` to `after`: the next pass reads that
+    // reminder alone when the store changed by nothing else.
+    void followReminderEdit(const Reminder &written, quint64 before, quint64 after)
+    {
+        m_heldTasks.follow(written, before, after);
+    }
+
     // The bridge, once `start` created it.
     LocalPlanningBridge *bridge() const { return m_bridge.get(); }
 
@@ -204,6 +214,9 @@ private:
     // The references of `locators` whose calendar items are gone, asked of the calendar store
     // on a worker thread for the references the last answer does not tell of.
     QCoro::Task<QSet<QString>> missingReferences(QList<LiveLocator> locators);
+    // The task candidates of every reminder: those held for the store's revision, else read
+    // whole and held.
+    QCoro::Task<ScanTasks> scanTasks();
     // The CalDAV half; its error, kept until the end of the pass.
     QCoro::Task<std::optional<PlanningCoordinatorError>> runCloudHalf();
     // The link store's content with its issue, in one turn of the store.
@@ -282,6 +295,8 @@ private:
         Date wholeAt;
     };
     std::optional<AskedMissingReferences> m_missingAsked;
+    // The reminders' task candidates as last read, for the passes while the store is as it was.
+    HeldTaskCandidates m_heldTasks {5 * PlanningPassTimer::loopPeriodSeconds};
 };
 
 } // namespace talvor

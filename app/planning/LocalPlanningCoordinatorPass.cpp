@@ -347,7 +347,7 @@ QCoro::Task<LocalPlanningCoordinator::PassResult> LocalPlanningCoordinator::runP
     if (!locatorsA)
         co_return failed(locatorsA.error());
     auto collectingFirst = collectLocalCandidates(services.storeGateway, services.notes, services.screens,
-                                                  firstLinks.snapshot.links, *locatorsA);
+                                                  firstLinks.snapshot.links, *locatorsA, scanTasks());
     Result<LocalCandidateScan, PlanningCoordinatorError> firstScan = co_await collectingFirst;
     if (!firstScan)
         co_return Failure {firstScan.error()};
@@ -395,7 +395,8 @@ QCoro::Task<LocalPlanningCoordinator::PassResult> LocalPlanningCoordinator::runP
     if (!firstProjection)
         co_return failed(firstProjection.error());
     // The second scan's reminders are read while the import runs: neither depends on the other.
-    auto fetchingSecond = fetchScanReminders(services.storeGateway);
+    // While the store is as the first scan read it, they are that scan's.
+    auto fetchingSecond = scanTasks();
     auto importing = bridge->importSnapshot(withReceipts, sources, firstProjection->resolvedCandidates);
     const Result<QList<LocalStoreIssue>, PlanningBridgeError> setAside = co_await importing;
     if (!setAside)
@@ -615,6 +616,31 @@ QCoro::Task<QSet<QString>> LocalPlanningCoordinator::missingReferences(QList<Liv
     const Date wholeAt = holds ? m_missingAsked->wholeAt : asking.wholeAt;
     m_missingAsked = AskedMissingReferences {{std::move(locators), missing}, asking.changes, asking.access, wholeAt};
     co_return missing;
+}
+
+QCoro::Task<ScanTasks> LocalPlanningCoordinator::scanTasks()
+{
+    StoreGateway &storeGateway = m_services->storeGateway;
+    EventStore &store = storeGateway.store();
+    const quint64 revision = store.revision();
+    const AuthorizationStatus access = store.authorizationStatus(EntityType::Reminder);
+    const Date now = m_timerClock.now();
+    if (std::optional<HeldTaskCandidates::Read> held = m_heldTasks.at(revision, access, now)) {
+        // Made on a worker thread: thousands of candidates take longer than the main thread
+        // may stand still.
+        QFuture<QList<PlanningCandidate>> making = QtConcurrent::run([&] { return held->candidates(); });
+        co_return co_await making;
+    }
+    const QPointer<LocalPlanningCoordinator> self(this);
+    auto reading = readScanTasks(storeGateway);
+    Result<ScannedTasks, PlanningCoordinatorError> read = co_await reading;
+    if (!read)
+        co_return Failure {read.error()};
+    // What the store answered with full access stands for the revision it had all along.
+    if (self && access == AuthorizationStatus::FullAccess && store.revision() == revision &&
+        store.authorizationStatus(EntityType::Reminder) == access)
+        m_heldTasks.hold(revision, access, now, std::move(read->read));
+    co_return std::move(read->candidates);
 }
 
 QCoro::Task<std::optional<PlanningCoordinatorError>> LocalPlanningCoordinator::runCloudHalf()

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -93,13 +94,15 @@ struct Desk {
         loop.exec();
     }
 
-    // Lets what a start or a save left running (checks, a planning pass) end.
+    // Lets what a start or a save left running (checks, a planning pass, and what they free on
+    // workers after them) end.
     void settle()
     {
         QEventLoop loop;
         QTimer::singleShot(1500, &loop, &QEventLoop::quit);
         loop.exec();
         environment.finishPlanningPass();
+        QThreadPool::globalInstance()->waitForDone(10000);
     }
 
     std::shared_ptr<StoreAccess> access;
@@ -144,14 +147,16 @@ private:
 // the revision check, the write, the model's reload, and the reload chain the store's change
 // signal starts (both models, the alarms, the widget snapshot). Timed is the wall from the
 // save to the end of that chain; "cpu ms" the process's CPU over it; "stall ms" the longest
-// the main thread took no event (a key typed then waits that long); "grown MiB" what the
-// allocator holds after the saves more than before them.
+// the main thread took no event (a key typed then waits that long); "after ms" the process's
+// CPU in the second and a half after the chain (the planning pass the chain asks for); "grown
+// MiB" what the allocator holds after the saves more than before them.
 static void BM_AutosaveOneReminder(benchmark::State &state)
 {
     Desk &desk = desks[int(state.range(0))];
     RemindersViewModel &model = desk.environment.reminders();
     const qint64 before = allocatedBytes();
     double cpu = 0;
+    double after = 0;
     double stall = 0;
     int typed = 0;
     for (auto _ : state) {
@@ -174,10 +179,13 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
         stall = std::max(stall, probe.longestMilliseconds());
         if (saved.outcome != ReminderSaveOutcome::Saved && saved.outcome != ReminderSaveOutcome::SavedWithoutMetadata)
             state.SkipWithError("the save failed");
+        const double settleBefore = processCpuSeconds();
         desk.settle();
+        after += processCpuSeconds() - settleBefore;
         state.ResumeTiming();
     }
     state.counters["cpu ms"] = cpu * 1000 / double(state.iterations());
+    state.counters["after ms"] = after * 1000 / double(state.iterations());
     state.counters["stall ms"] = stall;
     state.counters["grown MiB"] = double(allocatedBytes() - before) / (1024.0 * 1024.0);
     state.SetComplexityN(state.range(0));

@@ -26,9 +26,13 @@ std::optional<Date> ReminderDueWindow::dueDate(const Reminder &reminder) const
 
 bool ReminderDueWindow::passes(ReminderFilter filter, const Reminder &reminder) const
 {
+    return filter == ReminderFilter::All || passes(filter, dueDate(reminder));
+}
+
+bool ReminderDueWindow::passes(ReminderFilter filter, std::optional<Date> due) const
+{
     if (filter == ReminderFilter::All)
         return true;
-    const std::optional<Date> due = dueDate(reminder);
     if (!due)
         return false;
     if (filter == ReminderFilter::Today)
@@ -49,6 +53,12 @@ qsizetype reminderCount(const QList<ReminderPtr> &reminders, ReminderFilter filt
 {
     return std::count_if(reminders.cbegin(), reminders.cend(),
                          [&](const ReminderPtr &reminder) { return window.passes(filter, *reminder); });
+}
+
+qsizetype reminderCount(const QList<std::optional<Date>> &dues, ReminderFilter filter, const ReminderDueWindow &window)
+{
+    return std::count_if(dues.cbegin(), dues.cend(),
+                         [&](std::optional<Date> due) { return window.passes(filter, due); });
 }
 
 } // namespace talvor

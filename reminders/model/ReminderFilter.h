@@ -31,6 +31,10 @@ public:
     // The date the reminder's due components name; none without components or a date in them.
     std::optional<Date> dueDate(const Reminder &reminder) const;
     bool passes(ReminderFilter filter, const Reminder &reminder) const;
+    // Whether a reminder due at `due` passes.
+    bool passes(ReminderFilter filter, std::optional<Date> due) const;
+    // The zone floating due dates are read in.
+    const QTimeZone &zone() const { return m_zone; }
 
     // The zone of the calendar, else the system's.
     static QTimeZone zoneOf(const CivilCalendar &calendar);
@@ -45,5 +49,7 @@ private:
 QList<ReminderPtr> filteredReminders(const QList<ReminderPtr> &reminders, ReminderFilter filter,
                                      const ReminderDueWindow &window);
 qsizetype reminderCount(const QList<ReminderPtr> &reminders, ReminderFilter filter, const ReminderDueWindow &window);
+// The number of reminders due at `dues` that pass the filter.
+qsizetype reminderCount(const QList<std::optional<Date>> &dues, ReminderFilter filter, const ReminderDueWindow &window);
 
 } // namespace talvor

@@ -95,8 +95,9 @@ void RemindersViewModel::setBadgeCount(int count)
 void RemindersViewModel::countBadge()
 {
     const ReminderDueWindow window = dueWindow();
-    setBadgeCount(int(talvor::reminderCount(m_unscheduled, Filter::Today, window) +
-                      talvor::reminderCount(m_unscheduled, Filter::Overdue, window)));
+    const QList<std::optional<Date>> &dues = m_dues.of(m_unscheduled, window.zone());
+    setBadgeCount(int(talvor::reminderCount(dues, Filter::Today, window) +
+                      talvor::reminderCount(dues, Filter::Overdue, window)));
 }
 
 void RemindersViewModel::raiseReloadTick(bool rowsStay)
@@ -229,7 +230,19 @@ QList<ReminderPtr> RemindersViewModel::filteredReminders() const
 
 qsizetype RemindersViewModel::reminderCount(Filter filter) const
 {
-    return talvor::reminderCount(m_unscheduled, filter, dueWindow());
+    const ReminderDueWindow window = dueWindow();
+    return talvor::reminderCount(m_dues.of(m_unscheduled, window.zone()), filter, window);
+}
+
+QList<ReminderPtr> RemindersViewModel::openRemindersDueBefore(Date bound) const
+{
+    const QList<std::optional<Date>> &dues = m_dues.of(m_unscheduled, dueWindow().zone());
+    QList<ReminderPtr> reminders;
+    for (qsizetype i = 0; i < dues.size(); ++i) {
+        if (!dues.at(i) || *dues.at(i) < bound)
+            reminders.append(m_unscheduled.at(i));
+    }
+    return reminders;
 }
 
 // --- Rows -------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "reminders/model/OwnReminderSaves.h"
 #include "reminders/model/ReminderDraftSaveState.h"
 #include "reminders/model/ReminderDraftsModel.h"
+#include "reminders/model/ReminderDueDates.h"
 #include "reminders/model/ReminderFilter.h"
 #include "reminders/model/ReminderRowCache.h"
 #include "reminders/model/ReminderRowData.h"
@@ -131,6 +132,8 @@ public:
     QList<StoreCalendar> writableLists() const;
     QList<ReminderPtr> filteredReminders() const;
     qsizetype reminderCount(Filter filter) const;
+    // The open reminders without a due date or due before `bound`, in their order.
+    QList<ReminderPtr> openRemindersDueBefore(Date bound) const;
     // Today's bounds now, for reading due dates against the filters.
     ReminderDueWindow dueWindow() const;
 
@@ -243,6 +246,8 @@ private:
     QList<ReminderPtr> m_unscheduled;
     int m_reloadTick = 0;
     int m_badgeCount = 0;
+    // The due dates of `m_unscheduled`, for the counts.
+    mutable ReminderDueDates m_dues;
     ReminderRowCache m_rows;
     // The counter the cached rows are built for.
     int m_rowsGeneration = 0;

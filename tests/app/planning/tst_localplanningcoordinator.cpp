@@ -936,6 +936,38 @@ private Q_SLOTS:
         QCOMPARE(desk.notes.notesReads - reads, 2);
     }
 
+    // After an edit of the program's own that the coordinator followed, a pass shows what a
+    // pass that reads every reminder again shows.
+    void aFollowedEditGivesThePlanOfAWholeRead()
+    {
+        PlanningDesk desk;
+        desk.addReminder(u"Call"_s);
+        const ReminderPtr edited = desk.addReminder(u"Buy milk"_s);
+        desk.addReminder(u"Water plants"_s);
+        desk.start();
+        desk.settle();
+        desk.pass();
+
+        EventStore &store = desk.storeGateway->store();
+        QSignalSpy reported(&store, &EventStore::changed);
+        const quint64 before = store.revision();
+        edited->setTitle(u"Buy oat milk"_s);
+        QVERIFY(desk.storeGateway->saveReminder(edited));
+        desk.coordinator->followReminderEdit(*edited, before, store.revision());
+        QTRY_VERIFY(reported.count() > 0);
+        desk.pass();
+        desk.settle();
+        const QList<PlanningCandidate> followed = desk.coordinator->localCandidates();
+        QVERIFY(std::any_of(followed.cbegin(), followed.cend(),
+                            [](const PlanningCandidate &candidate) { return candidate.title == u"Buy oat milk"_s; }));
+
+        // Five loop periods on, the reminders are read whole.
+        desk.timerClock.advance(600);
+        desk.pass();
+        desk.settle();
+        QCOMPARE(desk.coordinator->localCandidates(), followed);
+    }
+
     // A pass tells of the status figures it changed, and only of those.
     void aPassTellsOnlyOfTheFiguresItChanged()
     {

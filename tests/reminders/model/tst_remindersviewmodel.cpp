@@ -42,6 +42,7 @@ private Q_SLOTS:
     void reloadKeepsTheOpenRemindersOfVisibleListsNewestFirst();
     void reloadNeedsBothAccesses();
     void badgeAndFiltersCountDueDates();
+    void countsReadEachDueAsItIsNow();
     void aReloadThatReadBeforeALocalWriteIsNotApplied();
     void rowsAreCachedUntilTheTickOrTheLanguageMoves();
     void refreshReplacesOnlyAChangedRow();
@@ -143,6 +144,46 @@ void RemindersViewModelTest::badgeAndFiltersCountDueDates()
     f.reload();
     QCOMPARE(model.badgeCount(), 0);
     QVERIFY(model.filteredReminders().isEmpty());
+}
+
+// The counts and the reminders due before a moment keep no due date a reminder no longer has,
+// whether it changed in place or another reminder took its place.
+void RemindersViewModelTest::countsReadEachDueAsItIsNow()
+{
+    RemindersFixture f;
+    f.putReminder(u"a"_s, u"Call Anna"_s, berlin(2025, 3, 2, 9, 0));
+    f.putReminder(u"b"_s, u"Buy bread"_s);
+    f.putReminder(u"c"_s, u"Pay rent"_s, berlin(2025, 3, 20, 9, 0));
+    f.reload();
+    RemindersViewModel &model = f.reminders();
+    const auto titles = [](const QList<ReminderPtr> &reminders) {
+        QStringList titles;
+        for (const ReminderPtr &reminder : reminders)
+            titles.append(reminder->title());
+        titles.sort();
+        return titles;
+    };
+    QCOMPARE(model.reminderCount(ReminderFilter::Today), 0);
+    QCOMPARE(titles(model.openRemindersDueBefore(berlin(2025, 3, 3, 0, 0))),
+             (QStringList {u"Buy bread"_s, u"Call Anna"_s}));
+
+    model.applyDueDateLocally(berlinToday(16, 45), u"a"_s);
+    QCOMPARE(model.reminderCount(ReminderFilter::Today), 1);
+    model.applyDueDateLocally(berlin(2025, 2, 27, 8, 0), u"a"_s);
+    QCOMPARE(model.reminderCount(ReminderFilter::Today), 0);
+    QCOMPARE(model.reminderCount(ReminderFilter::Overdue), 1);
+    model.applyDueDateLocally(berlin(2025, 3, 19, 8, 0), u"b"_s);
+    QCOMPARE(titles(model.openRemindersDueBefore(berlin(2025, 3, 3, 0, 0))), QStringList {u"Call Anna"_s});
+
+    // A reload hands out other objects, in places the old ones had.
+    f.tree.remove(f.list(), u"a.ics"_s);
+    f.putReminder(u"d"_s, u"Water plants"_s, berlinToday(18));
+    f.reload();
+    QCOMPARE(model.reminderCount(ReminderFilter::Today), 1);
+    QCOMPARE(model.reminderCount(ReminderFilter::Overdue), 0);
+    QCOMPARE(model.badgeCount(), 1);
+    QCOMPARE(titles(model.openRemindersDueBefore(berlin(2025, 3, 3, 0, 0))),
+             (QStringList {u"Buy bread"_s, u"Water plants"_s}));
 }
 
 void RemindersViewModelTest::aReloadThatReadBeforeALocalWriteIsNotApplied()
