@@ -1,0 +1,232 @@
+#include "notes/records/NoteWordsPart.h"
+
+#include "core/sqlite/SqliteTransaction.h"
+#include "notes/records/NoteIndexSql.h"
+#include "notes/records/NoteWords.h"
+#include "text/search/SearchDoc.h"
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+namespace {
+
+// "TvNp" in the database header tells a part from other SQLite files.
+constexpr qint64 partApplicationId = 0x54764e70;
+// Bumped whenever what a part's file holds changes meaning.
+constexpr int partVersion = 1;
+
+const QString partSchema =
+    u"CREATE TABLE IF NOT EXISTS state(epoch INTEGER NOT NULL);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(prepared, content='', columnsize=0, tokenize='"_s +
+    QLatin1StringView(noteWordsTokenizer) +
+    u"');"
+    // A fill gathers this much of a part in memory before it writes a piece of it: fewer, larger
+    // pieces to merge than FTS5's 1 MiB.
+    "INSERT INTO words(words, rank) VALUES('hashsize', 4194304);"
+    "INSERT INTO state(epoch) VALUES(0);"_s;
+
+Result<qint64, SqliteError> single(SqliteDatabase &db, const QString &sql)
+{
+    auto statement = db.prepare(sql);
+    if (!statement)
+        return Failure{statement.error()};
+    auto row = statement->step();
+    if (!row)
+        return Failure{row.error()};
+    return *row ? statement->int64(0) : 0;
+}
+
+} // namespace
+
+struct NoteWordsPart::Statements {
+    SqliteStatement index;
+    SqliteStatement unindex;
+    SqliteStatement epoch;
+};
+
+NoteWordsPart::NoteWordsPart(SqliteDatabase database) : m_database(std::move(database)) {}
+
+NoteWordsPart::~NoteWordsPart() = default;
+
+Result<NoteWordsPart::Opened, SqliteError> NoteWordsPart::open(const QString &path, qint64 epoch)
+{
+    auto database = path.isEmpty() ? SqliteDatabase::openInMemory() : SqliteDatabase::open(path);
+    if (!database)
+        return Failure{database.error()};
+    if (!registerNoteWordsTokenizer(database->handle()))
+        return Failure{SqliteError::withMessage(SQLITE_ERROR, u"SQLite has no full-text search"_s)};
+    std::unique_ptr<NoteWordsPart> part(new NoteWordsPart(std::move(*database)));
+    auto adoption = part->adopt(epoch, path.isEmpty());
+    if (!adoption)
+        return Failure{adoption.error()};
+    return Opened{std::move(part), *adoption};
+}
+
+Result<NoteWordsPart::Adoption, SqliteError> NoteWordsPart::adopt(qint64 epoch, bool inMemory)
+{
+    SqliteDatabase &db = m_database;
+    if (inMemory) {
+        if (auto made = db.exec(partSchema); !made)
+            return Failure{made.error()};
+        return Adoption::Adopted;
+    }
+    std::ignore = db.setBusyTimeout(5000);
+    if (auto journal = db.exec(u"PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-4096"_s);
+        !journal)
+        return Failure{journal.error()};
+    const auto identifier = single(db, u"PRAGMA application_id"_s);
+    if (!identifier)
+        return Failure{identifier.error()};
+    const auto tables = single(db, u"SELECT count(*) FROM sqlite_schema"_s);
+    if (!tables)
+        return Failure{tables.error()};
+    const auto version = db.userVersion();
+    if (!version)
+        return Failure{version.error()};
+    if (*tables == 0) {
+        // Pages of 16 KiB take several of FTS5's pages of 4 KB each.
+        if (auto sized = db.exec(u"PRAGMA page_size=16384"_s); !sized)
+            return Failure{sized.error()};
+        auto begun = SqliteTransaction::begin(db);
+        if (!begun)
+            return Failure{begun.error()};
+        for (const QString &sql : {partSchema, u"PRAGMA application_id=%1"_s.arg(partApplicationId)}) {
+            if (auto made = db.exec(sql); !made)
+                return Failure{made.error()};
+        }
+        if (auto versioned = db.setUserVersion(partVersion); !versioned)
+            return Failure{versioned.error()};
+        if (auto committed = begun->commit(); !committed)
+            return Failure{committed.error()};
+        return epoch == 0 ? Adoption::Adopted : Adoption::Stale;
+    }
+    if (*identifier != partApplicationId)
+        return Adoption::Foreign;
+    if (*version != partVersion)
+        return Adoption::Stale;
+    const auto stored = single(db, u"SELECT epoch FROM state"_s);
+    if (!stored)
+        return Failure{stored.error()};
+    return *stored == epoch ? Adoption::Adopted : Adoption::Stale;
+}
+
+Result<void, SqliteError> NoteWordsPart::begin(bool unsynced)
+{
+    if (unsynced) {
+        if (auto off = m_database.exec(u"PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"_s); !off)
+            return off;
+        m_unsynced = true;
+    }
+    if (auto begun = m_database.exec(u"BEGIN IMMEDIATE"_s); !begun)
+        return begun;
+    const QString sql[] = {
+        u"INSERT INTO words(rowid, prepared) VALUES(?1, ?2)"_s,
+        u"INSERT INTO words(words, rowid, prepared) VALUES('delete', ?1, ?2)"_s,
+        u"UPDATE state SET epoch = ?1"_s,
+    };
+    std::vector<SqliteStatement> made;
+    for (const QString &text : sql) {
+        auto statement = m_database.prepare(text);
+        if (!statement) {
+            std::ignore = m_database.exec(u"ROLLBACK"_s);
+            return Failure{statement.error()};
+        }
+        made.push_back(std::move(*statement));
+    }
+    m_statements.reset(new Statements{std::move(made[0]), std::move(made[1]), std::move(made[2])});
+    return {};
+}
+
+void NoteWordsPart::post(std::function<Result<void, SqliteError>()> write, bool unsynced)
+{
+    m_written = true;
+    m_room.acquire();
+    std::ignore = m_thread.submit([this, write = std::move(write), unsynced] {
+        if (!m_failure) {
+            Result<void, SqliteError> done = m_statements ? Result<void, SqliteError>() : begin(unsynced);
+            if (done)
+                done = write();
+            if (!done)
+                m_failure = done.error();
+        }
+        m_room.release();
+    });
+}
+
+void NoteWordsPart::index(qint64 row, QByteArray prepared, bool unsynced)
+{
+    post([this, row, prepared = std::move(prepared)] { return runWith(m_statements->index, {row, prepared}); },
+         unsynced);
+}
+
+void NoteWordsPart::unindex(qint64 row, QByteArray plaintext, bool unsynced)
+{
+    post(
+        [this, row, plaintext = std::move(plaintext)] {
+            return runWith(m_statements->unindex, {row, SearchDoc::prepared(QString::fromUtf8(plaintext)).toUtf8()});
+        },
+        unsynced);
+}
+
+void NoteWordsPart::clear(bool unsynced)
+{
+    post([this] { return m_database.exec(u"INSERT INTO words(words) VALUES('delete-all')"_s); }, unsynced);
+}
+
+Result<void, SqliteError> NoteWordsPart::end(std::optional<qint64> epoch)
+{
+    const bool unsynced = std::exchange(m_unsynced, false);
+    std::unique_ptr<Statements> statements = std::move(m_statements);
+    Result<void, SqliteError> ended;
+    if (m_failure)
+        ended = Failure{*std::exchange(m_failure, std::nullopt)};
+    if (!statements)
+        return ended;
+    if (ended && epoch)
+        ended = runWith(statements->epoch, {*epoch});
+    statements.reset();
+    if (ended && epoch)
+        ended = m_database.exec(u"COMMIT"_s);
+    if (!ended || !epoch)
+        std::ignore = m_database.exec(u"ROLLBACK"_s);
+    if (unsynced) {
+        auto synced = m_database.exec(u"PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL"_s);
+        // A write under the syncing rules flushes what the file was given before, the unsynced
+        // transaction's pages with it.
+        if (synced && ended && epoch)
+            synced = m_database.exec(u"BEGIN IMMEDIATE; UPDATE state SET epoch = epoch; COMMIT"_s);
+        if (ended && !synced)
+            ended = synced;
+    }
+    return ended;
+}
+
+std::future<std::optional<SqliteError>> NoteWordsPart::finish(std::optional<qint64> epoch)
+{
+    m_written = false;
+    auto promise = std::make_shared<std::promise<std::optional<SqliteError>>>();
+    std::future<std::optional<SqliteError>> future = promise->get_future();
+    std::ignore = m_thread.submit([this, promise, epoch] {
+        const Result<void, SqliteError> ended = end(epoch);
+        promise->set_value(ended ? std::nullopt : std::optional(ended.error()));
+    });
+    return future;
+}
+
+Result<void, SqliteError> NoteWordsPart::eachMatch(const QList<QByteArray> &expressions,
+                                                   const std::function<void(qint64)> &visit)
+{
+    auto statement = m_database.prepare(u"SELECT rowid FROM words WHERE words MATCH ?1"_s);
+    if (!statement)
+        return Failure{statement.error()};
+    for (const QByteArray &expression : expressions) {
+        if (auto ran = eachResult(*statement, {expression}, [&](const SqliteStatement &row) { visit(row.int64(0)); });
+            !ran)
+            return ran;
+    }
+    return {};
+}
+
+} // namespace talvor
