@@ -589,6 +589,8 @@ void NoteTextIndex::learn(const QSet<QByteArray> &terms)
     }
     if (added.isEmpty())
         return;
+    // In order: each goes to the end of the table's last page.
+    std::sort(added.begin(), added.end());
     // A term the file lacks is only missing at the next start; in memory it is known now.
     inBatch([&](Writes &writes) -> Result<void, SqliteError> {
         for (const QByteArray &term : std::as_const(added)) {
@@ -638,16 +640,25 @@ std::optional<QSet<qint64>> NoteTextIndex::matchingAny(const QList<QByteArray> &
     QList<QByteArray> asked;
     for (qsizetype start = 0; start < expressions.size(); start += alternativesPerQuery)
         asked.append(expressions.mid(start, alternativesPerQuery).join(QByteArrayView(" OR ")));
+    std::vector<std::future<Result<QList<qint64>, SqliteError>>> looked;
+    for (const auto &part : m_parts)
+        looked.push_back(part->matching(asked));
     QSet<qint64> rows;
-    for (const auto &part : m_parts) {
-        if (auto ran = part->eachMatch(asked, [&](qint64 found) {
-                if (!within || within->contains(found))
-                    rows.insert(found);
-            });
-            !ran) {
-            recover(ran.error());
-            return std::nullopt;
+    std::optional<SqliteError> failure;
+    for (auto &part : looked) {
+        const Result<QList<qint64>, SqliteError> found = part.get();
+        if (!found) {
+            failure = failure.value_or(found.error());
+            continue;
         }
+        for (const qint64 row : *found) {
+            if (!within || within->contains(row))
+                rows.insert(row);
+        }
+    }
+    if (failure) {
+        recover(*failure);
+        return std::nullopt;
     }
     return rows;
 }

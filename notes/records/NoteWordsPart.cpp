@@ -3,7 +3,6 @@
 #include "core/sqlite/SqliteTransaction.h"
 #include "notes/records/NoteIndexSql.h"
 #include "notes/records/NoteWords.h"
-#include "text/search/SearchDoc.h"
 
 #include <sqlite3.h>
 
@@ -165,7 +164,7 @@ void NoteWordsPart::unindex(qint64 row, QByteArray plaintext, bool unsynced)
 {
     post(
         [this, row, plaintext = std::move(plaintext)] {
-            return runWith(m_statements->unindex, {row, SearchDoc::prepared(QString::fromUtf8(plaintext)).toUtf8()});
+            return runWith(m_statements->unindex, {row, preparedUtf8(QString::fromUtf8(plaintext))});
         },
         unsynced);
 }
@@ -215,18 +214,30 @@ std::future<std::optional<SqliteError>> NoteWordsPart::finish(std::optional<qint
     return future;
 }
 
-Result<void, SqliteError> NoteWordsPart::eachMatch(const QList<QByteArray> &expressions,
-                                                   const std::function<void(qint64)> &visit)
+std::future<Result<QList<qint64>, SqliteError>> NoteWordsPart::matching(QList<QByteArray> expressions)
 {
-    auto statement = m_database.prepare(u"SELECT rowid FROM words WHERE words MATCH ?1"_s);
-    if (!statement)
-        return Failure{statement.error()};
-    for (const QByteArray &expression : expressions) {
-        if (auto ran = eachResult(*statement, {expression}, [&](const SqliteStatement &row) { visit(row.int64(0)); });
-            !ran)
-            return ran;
-    }
-    return {};
+    auto promise = std::make_shared<std::promise<Result<QList<qint64>, SqliteError>>>();
+    std::future<Result<QList<qint64>, SqliteError>> future = promise->get_future();
+    std::ignore = m_thread.submit([this, promise, expressions = std::move(expressions)] {
+        promise->set_value([&]() -> Result<QList<qint64>, SqliteError> {
+            if (!m_match) {
+                auto statement = m_database.prepare(u"SELECT rowid FROM words WHERE words MATCH ?1"_s);
+                if (!statement)
+                    return Failure{statement.error()};
+                m_match = std::move(*statement);
+            }
+            QList<qint64> rows;
+            Result<void, SqliteError> ran;
+            for (qsizetype i = 0; ran && i < expressions.size(); ++i)
+                ran = eachResult(*m_match, {expressions[i]}, [&](const SqliteStatement &row) { rows.append(row.int64(0)); });
+            // Done with, the statement holds no read of the file.
+            m_match->reset();
+            if (!ran)
+                return Failure{ran.error()};
+            return rows;
+        }());
+    });
+    return future;
 }
 
 } // namespace talvor

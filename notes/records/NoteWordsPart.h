@@ -57,9 +57,9 @@ public:
     std::future<std::optional<SqliteError>> commit(qint64 epoch) { return finish(epoch); }
     std::future<std::optional<SqliteError>> rollback() { return finish(std::nullopt); }
 
-    // Calls `visit` with every row that matches each full-text expression, expression after
-    // expression. Not while writes are under way.
-    Result<void, SqliteError> eachMatch(const QList<QByteArray> &expressions, const std::function<void(qint64)> &visit);
+    // The rows that match any of the full-text expressions, looked for on the part's thread, so
+    // that several parts look at once.
+    std::future<Result<QList<qint64>, SqliteError>> matching(QList<QByteArray> expressions);
 
 private:
     struct Statements;
@@ -74,6 +74,7 @@ private:
     SqliteDatabase m_database;
     // Touched only on the part's thread while writes are under way.
     std::unique_ptr<Statements> m_statements;
+    std::optional<SqliteStatement> m_match;
     std::optional<SqliteError> m_failure;
     bool m_unsynced = false;
     bool m_written = false;

@@ -217,7 +217,7 @@ NotesSearchIndex::PreparedText NotesSearchIndex::PreparedText::of(const QString 
     // (a lone surrogate) is prepared as stored.
     if (std::any_of(plaintext.cbegin(), plaintext.cend(), [](QChar c) { return c.isSurrogate(); }))
         plaintext = QString::fromUtf8(stored);
-    return {fingerprintOf(bodyHTML), std::move(stored), SearchDoc::prepared(plaintext).toUtf8()};
+    return {fingerprintOf(bodyHTML), std::move(stored), preparedUtf8(plaintext)};
 }
 
 namespace {

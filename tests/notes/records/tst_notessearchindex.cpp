@@ -195,6 +195,26 @@ private Q_SLOTS:
         QCOMPARE(hitIDs(index, query), found ? QStringList{u"n"_s} : QStringList());
     }
 
+    // The texts index cuts the prepared form the shared folding makes, which a text of ASCII
+    // alone gets by a shorter way.
+    void preparedTextsAreTheSharedFolding_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters, digits, case") << u"Mixed CASE Words 42"_s;
+        QTest::newRow("white space at the ends") << u" \t\n\v\f\rBudget  Plan\r\n "_s;
+        QTest::newRow("control characters") << u"\x1c A \x1f b\x7f"_s;
+        QTest::newRow("next to the letters") << u"@AZ[ `az{ ~"_s;
+        QTest::newRow("white space alone") << u" \t\n"_s;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("beyond ASCII") << u"Café MENU "_s;
+        QTest::newRow("a no-break space at the end") << u"Plan\u00a0"_s;
+    }
+    void preparedTextsAreTheSharedFolding()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(preparedUtf8(text), SearchDoc::prepared(text).toUtf8());
+    }
+
     // The index finds what a scan of the prepared texts finds, ranked alike: after a fill, and
     // after a note is changed and another removed.
     void searchFindsWhatAScanOfTheTextsFinds_data()
