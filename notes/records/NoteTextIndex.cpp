@@ -253,55 +253,26 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adopt()
     if (auto journal = db.exec(u"PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192"_s);
         !journal)
         return Failure{journal.error()};
-    auto statement = db.prepare(u"PRAGMA application_id"_s);
+    const auto stamp = fileStamp(db);
+    if (!stamp)
+        return Failure{stamp.error()};
+    if (!stamp->empty && stamp->applicationId != applicationId)
+        return Adoption::Foreign;
+    if (!stamp->empty && stamp->version != schemaVersion)
+        return Adoption::Outdated;
+    if (stamp->empty) {
+        const Result<void, SqliteError> made = makeNewFile(db, schema, applicationId, schemaVersion, [&] {
+            auto rules = db.prepare(u"INSERT INTO rules(text) VALUES(?1)"_s);
+            return rules ? runWith(*rules, {textRules()}) : Result<void, SqliteError>(Failure{rules.error()});
+        });
+        if (!made)
+            return Failure{made.error()};
+        return Adoption::Adopted;
+    }
+    auto statement = db.prepare(u"SELECT text FROM rules"_s);
     if (!statement)
         return Failure{statement.error()};
     auto row = statement->step();
-    if (!row)
-        return Failure{row.error()};
-    const qint64 identifier = *row ? statement->int64(0) : 0;
-    statement = db.prepare(u"SELECT count(*) FROM sqlite_schema"_s);
-    if (!statement)
-        return Failure{statement.error()};
-    row = statement->step();
-    if (!row)
-        return Failure{row.error()};
-    const bool empty = *row && statement->int64(0) == 0;
-    const auto version = db.userVersion();
-    if (!version)
-        return Failure{version.error()};
-    if (!empty && identifier != applicationId)
-        return Adoption::Foreign;
-    if (!empty && *version != schemaVersion)
-        return Adoption::Outdated;
-    if (empty) {
-        // Pages of 16 KiB take a note's plain text whole, and a fill writes fewer of them.
-        if (auto sized = db.exec(u"PRAGMA page_size=16384"_s); !sized)
-            return Failure{sized.error()};
-        auto begun = SqliteTransaction::begin(db);
-        if (!begun)
-            return Failure{begun.error()};
-        for (const QString &sql : {schema, u"PRAGMA application_id=%1"_s.arg(applicationId)}) {
-            if (auto made = db.exec(sql); !made)
-                return Failure{made.error()};
-        }
-        auto rules = db.prepare(u"INSERT INTO rules(text) VALUES(?1)"_s);
-        if (!rules)
-            return Failure{rules.error()};
-        if (auto bound = rules->bindAll({textRules()}); !bound)
-            return Failure{bound.error()};
-        if (auto ran = rules->run(); !ran)
-            return Failure{ran.error()};
-        if (auto versioned = db.setUserVersion(schemaVersion); !versioned)
-            return Failure{versioned.error()};
-        if (auto committed = begun->commit(); !committed)
-            return Failure{committed.error()};
-        return Adoption::Adopted;
-    }
-    statement = db.prepare(u"SELECT text FROM rules"_s);
-    if (!statement)
-        return Failure{statement.error()};
-    row = statement->step();
     if (!row)
         return Failure{row.error()};
     if (!*row || statement->text(0) != textRules())
@@ -436,13 +407,10 @@ void NoteTextIndex::beginBatch()
         // once the parts' epochs are marked unknown: a fill that does not finish leaves them so,
         // and the index is made anew at the next start rather than taken as whole.
         if (!m_path.isEmpty()) {
-            auto empty = db->prepare(u"SELECT NOT EXISTS(SELECT 1 FROM notes)"_s);
+            const auto empty = firstNumber(*db, u"SELECT NOT EXISTS(SELECT 1 FROM notes)"_s);
             if (!empty)
                 return Failure{empty.error()};
-            auto row = empty->step();
-            if (!row)
-                return Failure{row.error()};
-            if (*row && empty->int64(0)) {
+            if (*empty) {
                 m_unsynced = true;
                 if (auto marked = db->exec(u"UPDATE parts SET epoch = -1; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"_s);
                     !marked)

@@ -1,6 +1,5 @@
 #include "notes/records/NoteWordsPart.h"
 
-#include "core/sqlite/SqliteTransaction.h"
 #include "notes/records/NoteIndexSql.h"
 #include "notes/records/NoteWords.h"
 
@@ -25,17 +24,6 @@ const QString partSchema =
     // pieces to merge than FTS5's 1 MiB.
     "INSERT INTO words(words, rank) VALUES('hashsize', 4194304);"
     "INSERT INTO state(epoch) VALUES(0);"_s;
-
-Result<qint64, SqliteError> single(SqliteDatabase &db, const QString &sql)
-{
-    auto statement = db.prepare(sql);
-    if (!statement)
-        return Failure{statement.error()};
-    auto row = statement->step();
-    if (!row)
-        return Failure{row.error()};
-    return *row ? statement->int64(0) : 0;
-}
 
 } // namespace
 
@@ -75,37 +63,19 @@ Result<NoteWordsPart::Adoption, SqliteError> NoteWordsPart::adopt(qint64 epoch, 
     if (auto journal = db.exec(u"PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-4096"_s);
         !journal)
         return Failure{journal.error()};
-    const auto identifier = single(db, u"PRAGMA application_id"_s);
-    if (!identifier)
-        return Failure{identifier.error()};
-    const auto tables = single(db, u"SELECT count(*) FROM sqlite_schema"_s);
-    if (!tables)
-        return Failure{tables.error()};
-    const auto version = db.userVersion();
-    if (!version)
-        return Failure{version.error()};
-    if (*tables == 0) {
-        // Pages of 16 KiB take several of FTS5's pages of 4 KB each.
-        if (auto sized = db.exec(u"PRAGMA page_size=16384"_s); !sized)
-            return Failure{sized.error()};
-        auto begun = SqliteTransaction::begin(db);
-        if (!begun)
-            return Failure{begun.error()};
-        for (const QString &sql : {partSchema, u"PRAGMA application_id=%1"_s.arg(partApplicationId)}) {
-            if (auto made = db.exec(sql); !made)
-                return Failure{made.error()};
-        }
-        if (auto versioned = db.setUserVersion(partVersion); !versioned)
-            return Failure{versioned.error()};
-        if (auto committed = begun->commit(); !committed)
-            return Failure{committed.error()};
+    const auto stamp = fileStamp(db);
+    if (!stamp)
+        return Failure{stamp.error()};
+    if (stamp->empty) {
+        if (auto made = makeNewFile(db, partSchema, partApplicationId, partVersion); !made)
+            return Failure{made.error()};
         return epoch == 0 ? Adoption::Adopted : Adoption::Stale;
     }
-    if (*identifier != partApplicationId)
+    if (stamp->applicationId != partApplicationId)
         return Adoption::Foreign;
-    if (*version != partVersion)
+    if (stamp->version != partVersion)
         return Adoption::Stale;
-    const auto stored = single(db, u"SELECT epoch FROM state"_s);
+    const auto stored = firstNumber(db, u"SELECT epoch FROM state"_s);
     if (!stored)
         return Failure{stored.error()};
     return *stored == epoch ? Adoption::Adopted : Adoption::Stale;
