@@ -16,6 +16,8 @@
 #include <sqlite3.h>
 #include <unicode/uvernum.h>
 
+#include <future>
+
 using namespace Qt::StringLiterals;
 
 namespace talvor {
@@ -225,9 +227,16 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adoptParts(QStringLi
         return Failure{read.error()};
     if (listed != partCount)
         return Adoption::Outdated;
+    // Opened at once: a new part's file is made and synced.
+    std::vector<std::future<Result<NoteWordsPart::Opened, SqliteError>>> opening;
+    for (int part = 0; part < partCount; ++part) {
+        opening.push_back(std::async(std::launch::async, [path = partPath(part), epoch = m_epochs[size_t(part)]] {
+            return NoteWordsPart::open(path, epoch);
+        }));
+    }
     Adoption adoption = Adoption::Adopted;
     for (int part = 0; part < partCount; ++part) {
-        auto opened = NoteWordsPart::open(partPath(part), m_epochs[size_t(part)]);
+        auto opened = opening[size_t(part)].get();
         if (!opened) {
             if (!isDamage(opened.error()))
                 return Failure{opened.error()};

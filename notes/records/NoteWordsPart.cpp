@@ -14,6 +14,9 @@ namespace {
 constexpr qint64 partApplicationId = 0x54764e70;
 // Bumped whenever what a part's file holds changes meaning.
 constexpr int partVersion = 1;
+// Writes go to the part's thread this many at a time: waking it for each would cost more than
+// many of them.
+constexpr size_t writesPerHandOver = 16;
 
 const QString partSchema =
     u"CREATE TABLE IF NOT EXISTS state(epoch INTEGER NOT NULL);"
@@ -111,9 +114,21 @@ Result<void, SqliteError> NoteWordsPart::begin(bool unsynced)
 void NoteWordsPart::post(std::function<Result<void, SqliteError>()> write, bool unsynced)
 {
     m_written = true;
+    m_unsyncedWrites = unsynced;
+    m_waiting.push_back(std::move(write));
+    if (m_waiting.size() >= writesPerHandOver)
+        handOver();
+}
+
+void NoteWordsPart::handOver()
+{
+    if (m_waiting.empty())
+        return;
     m_room.acquire();
-    std::ignore = m_thread.submit([this, write = std::move(write), unsynced] {
-        if (!m_failure) {
+    std::ignore = m_thread.submit([this, writes = std::exchange(m_waiting, {}), unsynced = m_unsyncedWrites] {
+        for (const auto &write : writes) {
+            if (m_failure)
+                break;
             Result<void, SqliteError> done = m_statements ? Result<void, SqliteError>() : begin(unsynced);
             if (done)
                 done = write();
@@ -174,6 +189,7 @@ Result<void, SqliteError> NoteWordsPart::end(std::optional<qint64> epoch)
 
 std::future<std::optional<SqliteError>> NoteWordsPart::finish(std::optional<qint64> epoch)
 {
+    handOver();
     m_written = false;
     auto promise = std::make_shared<std::promise<std::optional<SqliteError>>>();
     std::future<std::optional<SqliteError>> future = promise->get_future();

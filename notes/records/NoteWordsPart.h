@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <semaphore>
+#include <vector>
 
 namespace talvor {
 
@@ -67,6 +68,8 @@ private:
     explicit NoteWordsPart(SqliteDatabase database);
     Result<Adoption, SqliteError> adopt(qint64 epoch, bool inMemory);
     void post(std::function<Result<void, SqliteError>()> write, bool unsynced);
+    // Gives the part's thread the writes waiting for it.
+    void handOver();
     Result<void, SqliteError> begin(bool unsynced);
     Result<void, SqliteError> end(std::optional<qint64> epoch);
     std::future<std::optional<SqliteError>> finish(std::optional<qint64> epoch);
@@ -78,8 +81,11 @@ private:
     std::optional<SqliteError> m_failure;
     bool m_unsynced = false;
     bool m_written = false;
-    // Bounds the writes waiting for the part's thread.
-    std::counting_semaphore<> m_room{512};
+    // Writes not yet handed to the part's thread, and whether they write unsynced.
+    std::vector<std::function<Result<void, SqliteError>()>> m_waiting;
+    bool m_unsyncedWrites = false;
+    // Bounds the hand-overs waiting for the part's thread.
+    std::counting_semaphore<> m_room{32};
     // Last: its thread ends before what it works on.
     SerialQueue m_thread;
 };
