@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -112,6 +113,15 @@ double residentMiB()
     return 0;
 }
 
+// The processor time of every thread of the process so far, in seconds: on a busy machine the
+// work a fill does, apart from how long it waits for a processor.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The size of the notes' plain texts in UTF-8, in MiB.
 double plainTextMiB(const QList<LocalNoteDocument> &notes)
 {
@@ -126,16 +136,28 @@ QString databasePath(int count)
     return bench::home() + QStringLiteral("/cache/notes-search-%1.sqlite").arg(count);
 }
 
+// The size of the index at `path` with the files beside it that it keeps (its parts), in MiB.
+double indexMiB(const QString &path)
+{
+    const QFileInfo file(path);
+    double bytes = 0;
+    for (const QFileInfo &kept : file.dir().entryInfoList({file.fileName() + u'*'}, QDir::Files))
+        bytes += double(kept.size());
+    return bytes / (1024 * 1024);
+}
+
 // The anchor of a fill: the plain text of every body, as any index of the texts must read it.
 void BM_ReadPlainTexts(benchmark::State &state)
 {
     const QList<LocalNoteDocument> notes = documents(int(state.range(0)));
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         qsizetype total = 0;
         for (const LocalNoteDocument &note : notes)
             total += plainTextFromHTML(note.bodyHTML).size();
         benchmark::DoNotOptimize(total);
     }
+    state.counters["cpu_s"] = processCpuSeconds() - cpuBefore;
     state.counters["texts_MiB"] = plainTextMiB(notes);
 }
 BENCHMARK(BM_ReadPlainTexts)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -151,10 +173,12 @@ void BM_SearchIndexRebuild(benchmark::State &state)
         QFile::remove(path);
         {
             NotesSearchIndex index(path);
+            const double cpuBefore = processCpuSeconds();
             state.ResumeTiming();
             waitForTask(index.rebuild(notes));
             state.PauseTiming();
-            state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+            state.counters["cpu_s"] = processCpuSeconds() - cpuBefore;
+            state.counters["file_MiB"] = indexMiB(path);
         }
         state.ResumeTiming();
     }

@@ -4,7 +4,9 @@
 #include "core/Quarantine.h"
 #include "core/Sha256.h"
 #include "core/sqlite/SqliteTransaction.h"
+#include "notes/records/NoteIndexSql.h"
 #include "notes/records/NoteWords.h"
+#include "notes/records/NoteWordsPart.h"
 #include "text/search/SearchDoc.h"
 
 #include <QFile>
@@ -13,6 +15,8 @@
 
 #include <sqlite3.h>
 #include <unicode/uvernum.h>
+
+#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -32,17 +36,19 @@ QString textRules()
     return u"ICU " U_ICU_VERSION " · Qt %1 · pieces 1"_s.arg(QLatin1StringView(qVersion()));
 }
 
+// The parts of the full-text index, a row's part being its number modulo their count; changing
+// the count changes the schema's version.
+constexpr int partCount = 4;
+
+// `parts` holds the epoch the index expects of each part: -1 while a fill writes without syncing.
 const QString schema =
     u"CREATE TABLE IF NOT EXISTS notes(row INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
     " fingerprint BLOB NOT NULL, plaintext BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS terms(term BLOB PRIMARY KEY) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS rules(text TEXT NOT NULL);"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(prepared, content='', columnsize=0, tokenize='"_s +
-    QLatin1StringView(noteWordsTokenizer) + u"');"_s;
-
-// A fill gathers this much of the index in memory before it writes a part of it: fewer, larger
-// parts to merge than FTS5's 1 MiB.
-const QString newIndexSettings = u"INSERT INTO words(words, rank) VALUES('hashsize', 16777216)"_s;
+    "CREATE TABLE IF NOT EXISTS parts(part INTEGER PRIMARY KEY, epoch INTEGER NOT NULL);"
+    "INSERT INTO parts(part, epoch) VALUES(0, 0), (1, 0), (2, 0), (3, 0);"_s;
+static_assert(partCount == 4, "the schema makes four parts");
 
 // Alternatives are asked a few at a time: FTS5 looks at every alternative of a query for each
 // row it answers.
@@ -54,23 +60,6 @@ bool isDamage(const SqliteError &error)
 {
     return error.primaryCode() == SQLITE_CORRUPT || error.primaryCode() == SQLITE_NOTADB ||
            error.primaryCode() == SQLITE_FORMAT || error.code == SQLITE_IOERR_SHORT_READ;
-}
-
-// Runs `statement` anew with `values`, calling `visit` on every row it answers.
-Result<void, SqliteError> eachResult(SqliteStatement &statement, const QList<SqliteValue> &values,
-                                     const std::function<void(const SqliteStatement &)> &visit)
-{
-    statement.reset();
-    if (auto bound = statement.bindAll(values); !bound)
-        return bound;
-    for (;;) {
-        auto row = statement.step();
-        if (!row)
-            return Failure{row.error()};
-        if (!*row)
-            return {};
-        visit(statement);
-    }
 }
 
 // Whether the prepared form of the plain text `text` holds `needle` (a prepared text without
@@ -107,8 +96,6 @@ struct NoteTextIndex::Writes {
     SqliteStatement insertNote;
     SqliteStatement updateNote;
     SqliteStatement deleteNote;
-    SqliteStatement index;
-    SqliteStatement unindex;
     SqliteStatement learn;
 
     static Result<std::unique_ptr<Writes>, SqliteError> prepare(SqliteDatabase &db)
@@ -118,8 +105,6 @@ struct NoteTextIndex::Writes {
             u"INSERT INTO notes(id, fingerprint, plaintext) VALUES(?1, ?2, ?3)"_s,
             u"UPDATE notes SET fingerprint = ?2, plaintext = ?3 WHERE row = ?1"_s,
             u"DELETE FROM notes WHERE row = ?1"_s,
-            u"INSERT INTO words(rowid, prepared) VALUES(?1, ?2)"_s,
-            u"INSERT INTO words(words, rowid, prepared) VALUES('delete', ?1, ?2)"_s,
             u"INSERT OR IGNORE INTO terms(term) VALUES(?1)"_s,
         };
         std::vector<SqliteStatement> made;
@@ -130,22 +115,7 @@ struct NoteTextIndex::Writes {
             made.push_back(std::move(*statement));
         }
         return std::unique_ptr<Writes>(new Writes{std::move(made[0]), std::move(made[1]), std::move(made[2]),
-                                                  std::move(made[3]), std::move(made[4]), std::move(made[5]),
-                                                  std::move(made[6])});
-    }
-
-    static Result<void, SqliteError> run(SqliteStatement &statement, const QList<SqliteValue> &values)
-    {
-        statement.reset();
-        if (auto bound = statement.bindAll(values); !bound)
-            return bound;
-        return statement.run();
-    }
-
-    // Takes the note in `row` out of the full-text index.
-    Result<void, SqliteError> unindexNote(qint64 row, const QByteArray &plaintext)
-    {
-        return run(unindex, {row, SearchDoc::prepared(QString::fromUtf8(plaintext)).toUtf8()});
+                                                  std::move(made[3]), std::move(made[4])});
     }
 
     struct Found {
@@ -209,26 +179,82 @@ void NoteTextIndex::open()
             break;
         }
         m_database.emplace(std::move(*database));
-        if (!registerNoteWordsTokenizer(m_database->handle())) {
-            qCWarning(lcNoteTextIndex, "Notes search: SQLite has no full-text search");
-            m_database.reset();
-            return;
-        }
+        QStringList setAside;
         const Result<Adoption, SqliteError> adopted = adopt();
-        if (adopted && *adopted == Adoption::Adopted)
-            return;
-        if (!adopted && !isDamage(adopted.error())) {
+        if (adopted && *adopted == Adoption::Adopted) {
+            const Result<Adoption, SqliteError> parts = adoptParts(&setAside);
+            if (parts && *parts == Adoption::Adopted)
+                return;
+            if (!parts) {
+                qCWarning(lcNoteTextIndex, "Notes search: a part of the index %s cannot be used: %s",
+                          qPrintable(m_path), qPrintable(parts.error().description()));
+                break;
+            }
+        } else if (!adopted && !isDamage(adopted.error())) {
             qCWarning(lcNoteTextIndex, "Notes search: the index %s cannot be used: %s", qPrintable(m_path),
                       qPrintable(adopted.error().description()));
             break;
+        } else if (!adopted || *adopted == Adoption::Foreign) {
+            setAside.append(m_path);
         }
-        makeAnew(!adopted || *adopted == Adoption::Foreign);
+        makeAnew(setAside);
     }
     fallBackToMemory();
 }
 
-// Whether the open file is this index at this version and under these text rules (made ready
-// when it was new); a failure when it cannot be read.
+QString NoteTextIndex::partPath(int part) const
+{
+    return m_path.isEmpty() ? QString() : m_path + u"-words%1"_s.arg(part);
+}
+
+// Opens the parts of the full-text index: adopted when each is at the epoch the index expects.
+// A part that is no part of this program, or is damaged, is named in `setAside`.
+Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adoptParts(QStringList *setAside)
+{
+    m_parts.clear();
+    m_epochs.assign(partCount, 0);
+    auto statement = m_database->prepare(u"SELECT part, epoch FROM parts"_s);
+    if (!statement)
+        return Failure{statement.error()};
+    int listed = 0;
+    if (auto read = eachResult(*statement, {}, [&](const SqliteStatement &row) {
+            if (row.int64(0) >= 0 && row.int64(0) < partCount) {
+                m_epochs[size_t(row.int64(0))] = row.int64(1);
+                ++listed;
+            }
+        });
+        !read)
+        return Failure{read.error()};
+    if (listed != partCount)
+        return Adoption::Outdated;
+    // Opened at once: a new part's file is made and synced.
+    std::vector<std::future<Result<NoteWordsPart::Opened, SqliteError>>> opening;
+    for (int part = 0; part < partCount; ++part) {
+        opening.push_back(std::async(std::launch::async, [path = partPath(part), epoch = m_epochs[size_t(part)]] {
+            return NoteWordsPart::open(path, epoch);
+        }));
+    }
+    Adoption adoption = Adoption::Adopted;
+    for (int part = 0; part < partCount; ++part) {
+        auto opened = opening[size_t(part)].get();
+        if (!opened) {
+            if (!isDamage(opened.error()))
+                return Failure{opened.error()};
+            setAside->append(partPath(part));
+            adoption = Adoption::Outdated;
+            continue;
+        }
+        if (opened->adoption == NoteWordsPart::Adoption::Foreign)
+            setAside->append(partPath(part));
+        if (opened->adoption != NoteWordsPart::Adoption::Adopted)
+            adoption = Adoption::Outdated;
+        m_parts.push_back(std::move(opened->part));
+    }
+    if (adoption != Adoption::Adopted)
+        m_parts.clear();
+    return adoption;
+}
+
 Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adopt()
 {
     SqliteDatabase &db = *m_database;
@@ -236,55 +262,26 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adopt()
     if (auto journal = db.exec(u"PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192"_s);
         !journal)
         return Failure{journal.error()};
-    auto statement = db.prepare(u"PRAGMA application_id"_s);
+    const auto stamp = fileStamp(db);
+    if (!stamp)
+        return Failure{stamp.error()};
+    if (!stamp->empty && stamp->applicationId != applicationId)
+        return Adoption::Foreign;
+    if (!stamp->empty && stamp->version != schemaVersion)
+        return Adoption::Outdated;
+    if (stamp->empty) {
+        const Result<void, SqliteError> made = makeNewFile(db, schema, applicationId, schemaVersion, [&] {
+            auto rules = db.prepare(u"INSERT INTO rules(text) VALUES(?1)"_s);
+            return rules ? runWith(*rules, {textRules()}) : Result<void, SqliteError>(Failure{rules.error()});
+        });
+        if (!made)
+            return Failure{made.error()};
+        return Adoption::Adopted;
+    }
+    auto statement = db.prepare(u"SELECT text FROM rules"_s);
     if (!statement)
         return Failure{statement.error()};
     auto row = statement->step();
-    if (!row)
-        return Failure{row.error()};
-    const qint64 identifier = *row ? statement->int64(0) : 0;
-    statement = db.prepare(u"SELECT count(*) FROM sqlite_schema"_s);
-    if (!statement)
-        return Failure{statement.error()};
-    row = statement->step();
-    if (!row)
-        return Failure{row.error()};
-    const bool empty = *row && statement->int64(0) == 0;
-    const auto version = db.userVersion();
-    if (!version)
-        return Failure{version.error()};
-    if (!empty && identifier != applicationId)
-        return Adoption::Foreign;
-    if (!empty && *version != schemaVersion)
-        return Adoption::Outdated;
-    if (empty) {
-        // Pages of 16 KiB take a note's plain text whole, and a fill writes fewer of them.
-        if (auto sized = db.exec(u"PRAGMA page_size=16384"_s); !sized)
-            return Failure{sized.error()};
-        auto begun = SqliteTransaction::begin(db);
-        if (!begun)
-            return Failure{begun.error()};
-        for (const QString &sql : {schema, newIndexSettings, u"PRAGMA application_id=%1"_s.arg(applicationId)}) {
-            if (auto made = db.exec(sql); !made)
-                return Failure{made.error()};
-        }
-        auto rules = db.prepare(u"INSERT INTO rules(text) VALUES(?1)"_s);
-        if (!rules)
-            return Failure{rules.error()};
-        if (auto bound = rules->bindAll({textRules()}); !bound)
-            return Failure{bound.error()};
-        if (auto ran = rules->run(); !ran)
-            return Failure{ran.error()};
-        if (auto versioned = db.setUserVersion(schemaVersion); !versioned)
-            return Failure{versioned.error()};
-        if (auto committed = begun->commit(); !committed)
-            return Failure{committed.error()};
-        return Adoption::Adopted;
-    }
-    statement = db.prepare(u"SELECT text FROM rules"_s);
-    if (!statement)
-        return Failure{statement.error()};
-    row = statement->step();
     if (!row)
         return Failure{row.error()};
     if (!*row || statement->text(0) != textRules())
@@ -307,31 +304,48 @@ void NoteTextIndex::forget()
 {
     ++m_generation;
     m_writes.reset();
+    m_batchFailure.reset();
+    m_unsynced = false;
+    m_parts.clear();
     m_database.reset();
     m_terms.clear();
 }
 
-void NoteTextIndex::makeAnew(bool setAside)
+QStringList NoteTextIndex::files() const
+{
+    QStringList files{m_path};
+    for (int part = 0; part < partCount; ++part)
+        files.append(partPath(part));
+    return files;
+}
+
+void NoteTextIndex::makeAnew(const QStringList &setAside)
 {
     forget();
-    if (setAside && QFile::exists(m_path)) {
-        if (auto kept = Quarantine::copy(m_path); !kept) {
+    for (const QString &path : setAside) {
+        if (!QFile::exists(path))
+            continue;
+        if (auto kept = Quarantine::copy(path); !kept) {
             qCWarning(lcNoteTextIndex, "Notes search: the index %s cannot be set aside (%s); it is kept in memory",
-                      qPrintable(m_path), qPrintable(kept.error().description));
+                      qPrintable(path), qPrintable(kept.error().description));
             m_path.clear();
             return;
         }
     }
-    for (const QString &suffix : {QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s})
-        QFile::remove(m_path + suffix);
+    for (const QString &file : files()) {
+        for (const QString &suffix : {QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s})
+            QFile::remove(file + suffix);
+    }
 }
 
 void NoteTextIndex::fallBackToMemory()
 {
     forget();
     m_path.clear();
-    if (!prepareMemory())
+    if (!prepareMemory()) {
+        m_parts.clear();
         m_database.reset();
+    }
 }
 
 bool NoteTextIndex::prepareMemory()
@@ -340,20 +354,28 @@ bool NoteTextIndex::prepareMemory()
     if (!db)
         return false;
     m_database.emplace(std::move(*db));
-    return registerNoteWordsTokenizer(m_database->handle()) && m_database->exec(schema) &&
-           m_database->exec(newIndexSettings);
+    if (!m_database->exec(schema))
+        return false;
+    m_epochs.assign(partCount, 0);
+    for (int part = 0; part < partCount; ++part) {
+        auto opened = NoteWordsPart::open(QString(), 0);
+        if (!opened)
+            return false;
+        m_parts.push_back(std::move(opened->part));
+    }
+    return true;
 }
 
-void NoteTextIndex::recover(const SqliteError &error)
+void NoteTextIndex::recover(const SqliteError &error, bool outOfStep)
 {
     qCWarning(lcNoteTextIndex, "Notes search: the index %s: %s", qPrintable(m_path), qPrintable(error.description()));
-    if (!isDamage(error))
+    if (!isDamage(error) && !outOfStep)
         return;
     if (m_path.isEmpty()) {
         fallBackToMemory();
         return;
     }
-    makeAnew();
+    makeAnew(isDamage(error) ? files() : QStringList());
     open();
 }
 
@@ -389,17 +411,33 @@ void NoteTextIndex::beginBatch()
     SqliteDatabase *db = database();
     if (!db || m_writes)
         return;
-    if (auto begun = db->exec(u"BEGIN IMMEDIATE"_s); !begun) {
-        recover(begun.error());
-        return;
-    }
-    auto writes = Writes::prepare(*db);
-    if (!writes) {
-        std::ignore = db->exec(u"ROLLBACK"_s);
-        recover(writes.error());
-        return;
-    }
-    m_writes = std::move(*writes);
+    const Result<void, SqliteError> begun = [&]() -> Result<void, SqliteError> {
+        // The first fill of a file writes without a journal and without waiting for the disk,
+        // once the parts' epochs are marked unknown: a fill that does not finish leaves them so,
+        // and the index is made anew at the next start rather than taken as whole.
+        if (!m_path.isEmpty()) {
+            const auto empty = firstNumber(*db, u"SELECT NOT EXISTS(SELECT 1 FROM notes)"_s);
+            if (!empty)
+                return Failure{empty.error()};
+            if (*empty) {
+                m_unsynced = true;
+                if (auto marked = db->exec(u"UPDATE parts SET epoch = -1; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"_s);
+                    !marked)
+                    return marked;
+            }
+        }
+        if (auto started = db->exec(u"BEGIN IMMEDIATE"_s); !started)
+            return started;
+        auto writes = Writes::prepare(*db);
+        if (!writes) {
+            std::ignore = db->exec(u"ROLLBACK"_s);
+            return Failure{writes.error()};
+        }
+        m_writes = std::move(*writes);
+        return {};
+    }();
+    if (!begun)
+        recover(begun.error(), m_unsynced);
 }
 
 void NoteTextIndex::endBatch()
@@ -407,10 +445,60 @@ void NoteTextIndex::endBatch()
     if (!m_writes || !m_database)
         return;
     m_writes.reset();
-    if (auto committed = m_database->exec(u"COMMIT"_s); !committed) {
-        std::ignore = m_database->exec(u"ROLLBACK"_s);
-        recover(committed.error());
+    const bool unsynced = std::exchange(m_unsynced, false);
+    std::optional<SqliteError> failure = std::exchange(m_batchFailure, std::nullopt);
+    // The parts end their writes first, at once, each on its thread; then the index commits,
+    // with their epochs.
+    std::vector<qint64> epochs = m_epochs;
+    std::vector<std::future<std::optional<SqliteError>>> ends;
+    for (size_t part = 0; part < m_parts.size(); ++part) {
+        if (m_parts[part]->written())
+            ends.push_back(failure ? m_parts[part]->rollback() : m_parts[part]->commit(++epochs[part]));
     }
+    const bool committedParts = !failure && !ends.empty();
+    for (auto &end : ends) {
+        if (std::optional<SqliteError> failed = end.get(); failed && !failure)
+            failure = failed;
+    }
+    Result<void, SqliteError> committed = failure ? Result<void, SqliteError>(Failure{*failure})
+                                                  : commitWith(epochs, unsynced);
+    if (committed) {
+        m_epochs = std::move(epochs);
+        return;
+    }
+    // A batch that fails is taken back whole: the index lost what it was given.
+    std::ignore = m_database->exec(u"ROLLBACK"_s);
+    ++m_generation;
+    // Parts that committed without the index, or files written without a journal, are out of
+    // step with the index: it is made anew.
+    recover(committed.error(), committedParts || unsynced);
+}
+
+Result<void, SqliteError> NoteTextIndex::commitWith(const std::vector<qint64> &epochs, bool unsynced)
+{
+    SqliteDatabase &db = *m_database;
+    // After an unsynced fill, the epochs are written under the syncing rules, which flush what
+    // the file was given before them.
+    if (unsynced) {
+        if (auto committed = db.exec(u"COMMIT; PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL; BEGIN IMMEDIATE"_s);
+            !committed)
+            return committed;
+    }
+    auto statement = db.prepare(u"UPDATE parts SET epoch = ?2 WHERE part = ?1"_s);
+    if (!statement)
+        return Failure{statement.error()};
+    for (int part = 0; part < partCount; ++part) {
+        if (unsynced || epochs[size_t(part)] != m_epochs[size_t(part)]) {
+            if (auto kept = runWith(*statement, {qint64(part), epochs[size_t(part)]}); !kept)
+                return kept;
+        }
+    }
+    return db.exec(u"COMMIT"_s);
+}
+
+NoteWordsPart &NoteTextIndex::partOf(qint64 row)
+{
+    return *m_parts[size_t(row % partCount)];
 }
 
 Result<std::optional<qint64>, SqliteError> NoteTextIndex::write(Writes &writes, const QString &noteID,
@@ -424,62 +512,52 @@ Result<std::optional<qint64>, SqliteError> NoteTextIndex::write(Writes &writes, 
     qint64 row = 0;
     if (*earlier) {
         row = (*earlier)->row;
-        if (auto taken = writes.unindexNote(row, (*earlier)->plaintext); !taken)
-            return Failure{taken.error()};
-        if (auto updated = Writes::run(writes.updateNote, {row, fingerprint, plaintext}); !updated)
+        if (auto updated = runWith(writes.updateNote, {row, fingerprint, plaintext}); !updated)
             return Failure{updated.error()};
+        partOf(row).unindex(row, (*earlier)->plaintext, m_unsynced);
     } else {
-        if (auto inserted = Writes::run(writes.insertNote, {noteID, fingerprint, plaintext}); !inserted)
+        if (auto inserted = runWith(writes.insertNote, {noteID, fingerprint, plaintext}); !inserted)
             return Failure{inserted.error()};
         row = m_database->lastInsertRowId();
     }
-    if (auto indexed = Writes::run(writes.index, {row, preparedText}); !indexed)
-        return Failure{indexed.error()};
+    partOf(row).index(row, preparedText, m_unsynced);
     return std::optional(row);
+}
+
+void NoteTextIndex::inBatch(const std::function<Result<void, SqliteError>(Writes &)> &change)
+{
+    const bool own = !m_writes;
+    if (own)
+        beginBatch();
+    if (!m_writes)
+        return;
+    if (!m_batchFailure) {
+        if (auto changed = change(*m_writes); !changed)
+            m_batchFailure = changed.error();
+    }
+    if (own)
+        endBatch();
 }
 
 std::optional<qint64> NoteTextIndex::put(const QString &noteID, const QByteArray &fingerprint,
                                          const QByteArray &plaintext, const QByteArray &preparedText)
 {
-    SqliteDatabase *db = database();
-    if (!db)
-        return std::nullopt;
-    if (m_writes) {
-        auto row = write(*m_writes, noteID, fingerprint, plaintext, preparedText);
-        if (!row) {
-            recover(row.error());
-            return std::nullopt;
-        }
-        return *row;
-    }
-    auto begun = SqliteTransaction::begin(*db);
-    if (!begun) {
-        recover(begun.error());
-        return std::nullopt;
-    }
-    Result<std::optional<qint64>, SqliteError> row = [&]() -> Result<std::optional<qint64>, SqliteError> {
-        auto writes = Writes::prepare(*db);
-        if (!writes)
-            return Failure{writes.error()};
-        return write(**writes, noteID, fingerprint, plaintext, preparedText);
-    }();
-    if (row) {
-        if (auto committed = begun->commit(); !committed)
-            row = Failure{committed.error()};
-    } else {
-        std::ignore = begun->rollback();
-    }
-    if (!row) {
-        recover(row.error());
-        return std::nullopt;
-    }
-    return *row;
+    std::optional<qint64> stored;
+    if (!database())
+        return stored;
+    inBatch([&](Writes &writes) -> Result<void, SqliteError> {
+        auto row = write(writes, noteID, fingerprint, plaintext, preparedText);
+        if (!row)
+            return Failure{row.error()};
+        stored = *row;
+        return {};
+    });
+    return stored;
 }
 
 void NoteTextIndex::learn(const QSet<QByteArray> &terms)
 {
-    SqliteDatabase *db = database();
-    if (!db)
+    if (!database())
         return;
     QList<QByteArray> added;
     for (const QByteArray &term : terms) {
@@ -488,102 +566,75 @@ void NoteTextIndex::learn(const QSet<QByteArray> &terms)
     }
     if (added.isEmpty())
         return;
-    const auto store = [&](Writes &writes) -> Result<void, SqliteError> {
+    // In order: each goes to the end of the table's last page.
+    std::sort(added.begin(), added.end());
+    // A term the file lacks is only missing at the next start; in memory it is known now.
+    inBatch([&](Writes &writes) -> Result<void, SqliteError> {
         for (const QByteArray &term : std::as_const(added)) {
-            if (auto kept = Writes::run(writes.learn, {term}); !kept)
+            if (auto kept = runWith(writes.learn, {term}); !kept)
                 return kept;
         }
         return {};
-    };
-    Result<void, SqliteError> stored;
-    if (m_writes) {
-        stored = store(*m_writes);
-    } else if (auto begun = SqliteTransaction::begin(*db); !begun) {
-        stored = Failure{begun.error()};
-    } else {
-        auto writes = Writes::prepare(*db);
-        stored = writes ? store(**writes) : Result<void, SqliteError>(Failure{writes.error()});
-        if (stored)
-            stored = begun->commit();
-    }
-    // A term the file lacks is only missing at the next start; in memory it is known now.
-    if (!stored)
-        recover(stored.error());
+    });
 }
 
 void NoteTextIndex::remove(const QString &noteID)
 {
-    SqliteDatabase *db = database();
-    if (!db)
+    if (!database())
         return;
-    const Result<void, SqliteError> removed = [&]() -> Result<void, SqliteError> {
-        std::unique_ptr<Writes> own;
-        Writes *writes = m_writes.get();
-        if (!writes) {
-            auto prepared = Writes::prepare(*db);
-            if (!prepared)
-                return Failure{prepared.error()};
-            own = std::move(*prepared);
-            writes = own.get();
-        }
-        auto earlier = writes->note(noteID);
+    inBatch([&](Writes &writes) -> Result<void, SqliteError> {
+        auto earlier = writes.note(noteID);
         if (!earlier)
             return Failure{earlier.error()};
         if (!*earlier)
             return {};
-        std::optional<SqliteTransaction> transaction;
-        if (!m_writes) {
-            auto begun = SqliteTransaction::begin(*db);
-            if (!begun)
-                return Failure{begun.error()};
-            transaction.emplace(std::move(*begun));
-        }
-        if (auto taken = writes->unindexNote((*earlier)->row, (*earlier)->plaintext); !taken)
-            return taken;
-        if (auto deleted = Writes::run(writes->deleteNote, {(*earlier)->row}); !deleted)
+        if (auto deleted = runWith(writes.deleteNote, {(*earlier)->row}); !deleted)
             return deleted;
-        return transaction ? transaction->commit() : Result<void, SqliteError>();
-    }();
-    if (!removed)
-        recover(removed.error());
+        partOf((*earlier)->row).unindex((*earlier)->row, (*earlier)->plaintext, m_unsynced);
+        return {};
+    });
 }
 
 void NoteTextIndex::removeAll()
 {
-    SqliteDatabase *db = database();
-    if (!db)
+    if (!database())
         return;
     m_terms.clear();
-    if (auto cleared = db->exec(u"DELETE FROM notes; DELETE FROM terms; INSERT INTO words(words) VALUES('delete-all')"_s);
-        !cleared)
-        recover(cleared.error());
+    inBatch([&](Writes &) -> Result<void, SqliteError> {
+        if (auto cleared = m_database->exec(u"DELETE FROM notes; DELETE FROM terms"_s); !cleared)
+            return cleared;
+        for (const auto &part : m_parts)
+            part->clear(m_unsynced);
+        return {};
+    });
 }
 
 std::optional<QSet<qint64>> NoteTextIndex::matchingAny(const QList<QByteArray> &expressions,
                                                        const QSet<qint64> *within)
 {
-    SqliteDatabase *db = database();
-    if (!db)
+    if (!database())
         return std::nullopt;
+    QList<QByteArray> asked;
+    for (qsizetype start = 0; start < expressions.size(); start += alternativesPerQuery)
+        asked.append(expressions.mid(start, alternativesPerQuery).join(QByteArrayView(" OR ")));
+    std::vector<std::future<Result<QList<qint64>, SqliteError>>> looked;
+    for (const auto &part : m_parts)
+        looked.push_back(part->matching(asked));
     QSet<qint64> rows;
-    const Result<void, SqliteError> ran = [&]() -> Result<void, SqliteError> {
-        auto statement = db->prepare(u"SELECT rowid FROM words WHERE words MATCH ?1"_s);
-        if (!statement)
-            return Failure{statement.error()};
-        for (qsizetype start = 0; start < expressions.size(); start += alternativesPerQuery) {
-            const QByteArray expression = expressions.mid(start, alternativesPerQuery).join(QByteArrayView(" OR "));
-            if (auto ran = eachResult(*statement, {expression}, [&](const SqliteStatement &row) {
-                    const qint64 found = row.int64(0);
-                    if (!within || within->contains(found))
-                        rows.insert(found);
-                });
-                !ran)
-                return ran;
+    std::optional<SqliteError> failure;
+    for (auto &part : looked) {
+        const Result<QList<qint64>, SqliteError> found = part.get();
+        if (!found) {
+            failure = failure.value_or(found.error());
+            continue;
         }
-        return {};
-    }();
-    if (!ran) {
-        recover(ran.error());
+        for (const qint64 row : *found) {
+            if (!within || within->contains(row))
+                rows.insert(row);
+        }
+    }
+    if (failure) {
+        recover(*failure);
         return std::nullopt;
     }
     return rows;

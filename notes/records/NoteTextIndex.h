@@ -2,31 +2,38 @@
 
 #include "core/sqlite/SqliteDatabase.h"
 #include "notes/records/NoteTermList.h"
+#include "notes/records/NoteWordsPart.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace talvor {
 
 // The texts of the notes for search, in an SQLite file beside the other caches: every note's
 // plain text, and a full-text index of the pieces (NoteWords) of its prepared (folded) form,
 // so that the notes whose prepared text holds a piece of text are found without reading the
-// texts. The index keeps the positions of the pieces but not the prepared texts themselves;
-// the list of every piece it holds stays in memory. It is only a copy of what the notes say:
-// a file that is damaged is copied into quarantine and made anew, one of another version, or
-// made with other text rules, is made anew, and one that cannot be kept on disk is kept in
-// memory. Its calls are made from one thread at a time.
+// texts. The full-text index is cut into parts (NoteWordsPart), files beside the first, which
+// a batch writes at once; a batch is committed whole or not at all, and parts out of step with
+// the index (a program stopped between their commits, or during a first fill, which writes
+// without syncing) make the index anew. The index keeps the positions of the pieces but not
+// the prepared texts themselves; the list of every piece it holds stays in memory. It is only
+// a copy of what the notes say: a file that is damaged, or is no index of this program, is
+// copied into quarantine and made anew, one of another version, or made with other text rules,
+// is made anew, and one that cannot be kept on disk is kept in memory. Its calls are made from
+// one thread at a time.
 class NoteTextIndex {
 public:
     // Bumped whenever what the file holds changes meaning.
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     // The index in the file at `path`, opened at the first call; in memory when `path` is empty.
     explicit NoteTextIndex(QString path);
@@ -41,7 +48,8 @@ public:
     // Every note the index holds, by id, with the row it keeps and the fingerprint it was given.
     QHash<QString, Stored> stored();
 
-    // Writes made between `beginBatch` and `endBatch` are written together.
+    // Writes made between `beginBatch` and `endBatch` are written together: all of them, or,
+    // when one fails, none (the generation changes).
     void beginBatch();
     void endBatch();
     // Stores the note's texts under its id (replacing what the id had) and returns its row,
@@ -67,7 +75,8 @@ public:
 
     // Changes whenever the index lost what it held (made anew, or moved to memory).
     quint64 generation() const { return m_generation; }
-    // The place of the index: "<cache>/Talvor/notes-search-<digest of the notes folder>.sqlite".
+    // The place of the index: "<cache>/Talvor/notes-search-<digest of the notes folder>.sqlite";
+    // its parts are "<that>-words0" and on.
     static QString pathFor(const QString &notesFolder);
 
 private:
@@ -85,14 +94,24 @@ private:
     SqliteDatabase *database();
     void open();
     Result<Adoption, SqliteError> adopt();
+    Result<Adoption, SqliteError> adoptParts(QStringList *setAside);
     Result<void, SqliteError> loadTerms();
-    // Sets a damaged file aside and makes the index anew; any other failure is reported.
-    void recover(const SqliteError &error);
-    // Removes the file, after a copy into quarantine when `setAside`.
-    void makeAnew(bool setAside = true);
+    QString partPath(int part) const;
+    // The index's file and its parts'.
+    QStringList files() const;
+    NoteWordsPart &partOf(qint64 row);
+    // Sets damaged files aside and makes the index anew, as it does when `outOfStep`; any other
+    // failure is reported.
+    void recover(const SqliteError &error, bool outOfStep = false);
+    // Removes the files, after a copy into quarantine of those in `setAside`.
+    void makeAnew(const QStringList &setAside);
     void fallBackToMemory();
     bool prepareMemory();
     void forget();
+    // Runs `change` in the batch under way, or in one of its own; a failure fails the batch.
+    void inBatch(const std::function<Result<void, SqliteError>(Writes &)> &change);
+    // Commits the index with the parts' `epochs`.
+    Result<void, SqliteError> commitWith(const std::vector<qint64> &epochs, bool unsynced);
     Result<std::optional<qint64>, SqliteError> write(Writes &writes, const QString &noteID,
                                                      const QByteArray &fingerprint, const QByteArray &plaintext,
                                                      const QByteArray &preparedText);
@@ -107,6 +126,12 @@ private:
     QString m_path;
     std::optional<SqliteDatabase> m_database;
     std::unique_ptr<Writes> m_writes;
+    std::vector<std::unique_ptr<NoteWordsPart>> m_parts;
+    // The epoch the index holds for each part.
+    std::vector<qint64> m_epochs;
+    // The batch under way writes without journal or syncing.
+    bool m_unsynced = false;
+    std::optional<SqliteError> m_batchFailure;
     NoteTermList m_terms;
     bool m_opened = false;
     quint64 m_generation = 0;

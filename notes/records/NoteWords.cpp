@@ -1,6 +1,11 @@
 #include "notes/records/NoteWords.h"
 
+#include "text/CaptureText.h"
+#include "text/search/SearchDoc.h"
+
 #include <QChar>
+
+#include <algorithm>
 
 #include <array>
 
@@ -124,6 +129,19 @@ QList<NoteWord> noteWords(QByteArrayView text)
     QList<NoteWord> words;
     forEachNoteWord(text, [&](const NoteWord &word) { words.append(word); });
     return words;
+}
+
+QByteArray preparedUtf8(const QString &plaintext)
+{
+    const bool ascii = std::all_of(plaintext.cbegin(), plaintext.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return SearchDoc::prepared(plaintext).toUtf8();
+    QByteArray prepared = trimmedWhitespace(plaintext).toLatin1();
+    for (char &c : prepared) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    }
+    return prepared;
 }
 
 bool registerNoteWordsTokenizer(sqlite3 *connection)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
 #include <QtCore/qxpfunctional.h>
 
 struct sqlite3;
@@ -29,6 +31,11 @@ struct NoteWord {
 // point counts as a separator.
 void forEachNoteWord(QByteArrayView text, qxp::function_ref<void(const NoteWord &)> visit);
 QList<NoteWord> noteWords(QByteArrayView text);
+
+// SearchDoc::prepared of the plain text `plaintext`, in UTF-8, the form the texts index cuts.
+// A text of ASCII alone is lowered here letter by letter, as the folding would lower it, but
+// without looking every character up.
+QByteArray preparedUtf8(const QString &plaintext);
 
 // The name of the full-text tokenizer that cuts texts so.
 inline constexpr char noteWordsTokenizer[] = "talvor_note_words";

@@ -18,8 +18,9 @@
 #include <unicode/uvernum.h>
 
 #include <algorithm>
-#include <array>
+#include <map>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -216,23 +217,22 @@ NotesSearchIndex::PreparedText NotesSearchIndex::PreparedText::of(const QString 
     // (a lone surrogate) is prepared as stored.
     if (std::any_of(plaintext.cbegin(), plaintext.cend(), [](QChar c) { return c.isSurrogate(); }))
         plaintext = QString::fromUtf8(stored);
-    return {fingerprintOf(bodyHTML), std::move(stored), SearchDoc::prepared(plaintext).toUtf8()};
+    return {fingerprintOf(bodyHTML), std::move(stored), preparedUtf8(plaintext)};
 }
 
 namespace {
 
-// The pieces (NoteWords) of prepared texts, gathered from several threads at once: each piece
-// goes to one of a few sets, each with its own lock.
+// The pieces (NoteWords) of prepared texts, gathered from several threads at once: each thread
+// into a set of its own, without waiting for the others.
 class GatheredPieces {
 public:
     void addPiecesOf(const QByteArray &prepared)
     {
+        QSet<QByteArray> &pieces = ofThisThread();
         forEachNoteWord(prepared, [&](const NoteWord &word) {
             const QByteArray piece = QByteArray::fromRawData(prepared.constData() + word.start, word.end - word.start);
-            Part &part = m_parts[qHash(piece) % m_parts.size()];
-            const std::lock_guard guard(part.lock);
-            if (!part.pieces.contains(piece))
-                part.pieces.insert(QByteArray(piece.constData(), piece.size()));
+            if (!pieces.contains(piece))
+                pieces.insert(QByteArray(piece.constData(), piece.size()));
         });
     }
 
@@ -240,17 +240,21 @@ public:
     QSet<QByteArray> all()
     {
         QSet<QByteArray> pieces;
-        for (Part &part : m_parts)
-            pieces.unite(part.pieces);
+        for (auto &[thread, gathered] : m_byThread)
+            pieces.unite(gathered);
         return pieces;
     }
 
 private:
-    struct Part {
-        std::mutex lock;
-        QSet<QByteArray> pieces;
-    };
-    std::array<Part, 64> m_parts;
+    QSet<QByteArray> &ofThisThread()
+    {
+        const std::lock_guard guard(m_lock);
+        // A map's elements stay where they are as others are added.
+        return m_byThread[std::this_thread::get_id()];
+    }
+
+    std::mutex m_lock;
+    std::map<std::thread::id, QSet<QByteArray>> m_byThread;
 };
 
 } // namespace

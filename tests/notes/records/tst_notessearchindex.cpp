@@ -3,6 +3,7 @@
 #include "notes/records/NoteWords.h"
 #include "notes/records/NotesSearchIndex.h"
 #include "core/sqlite/SqliteDatabase.h"
+#include "tests/notes/records/NotesSearchChecks.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
+using talvor::test::hitIDs;
+using talvor::test::scannedIDs;
 
 Q_DECLARE_METATYPE(QList<talvor::TextRange>)
 
@@ -34,14 +37,6 @@ QStringList idsOf(QList<NotesSearchEntry> entries)
     for (const NotesSearchEntry &entry : entries)
         ids.append(entry.noteID + u':' + entry.plaintext);
     ids.sort();
-    return ids;
-}
-
-QStringList hitIDs(NotesSearchIndex &index, const QString &query)
-{
-    QStringList ids;
-    for (const NoteSearchHit &hit : waitForTask(index.search(query, {})).hits)
-        ids.append(hit.noteID);
     return ids;
 }
 
@@ -76,15 +71,6 @@ QList<LocalNoteDocument> mixedNotes()
         notes.last().title = i == 3 ? u"Budget plan"_s : u"Untitled"_s;
     }
     return notes;
-}
-
-// The ids a scan of every text finds for `query`, by the shared scoring, in the order given.
-QStringList scannedIDs(const QList<LocalNoteDocument> &notes, const QString &query)
-{
-    QList<SearchDoc> documents;
-    for (const LocalNoteDocument &document : notes)
-        documents.append({document.id, document.title, plainTextFromHTML(document.bodyHTML), Date(0), std::nullopt, false});
-    return SearchDoc::rankNoteIDs(query, documents, 60);
 }
 
 void writeLegacyFile()
@@ -209,6 +195,26 @@ private Q_SLOTS:
         QCOMPARE(hitIDs(index, query), found ? QStringList{u"n"_s} : QStringList());
     }
 
+    // The texts index cuts the prepared form the shared folding makes, which a text of ASCII
+    // alone gets by a shorter way.
+    void preparedTextsAreTheSharedFolding_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters, digits, case") << u"Mixed CASE Words 42"_s;
+        QTest::newRow("white space at the ends") << u" \t\n\v\f\rBudget  Plan\r\n "_s;
+        QTest::newRow("control characters") << u"\x1c A \x1f b\x7f"_s;
+        QTest::newRow("next to the letters") << u"@AZ[ `az{ ~"_s;
+        QTest::newRow("white space alone") << u" \t\n"_s;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("beyond ASCII") << u"Café MENU "_s;
+        QTest::newRow("a no-break space at the end") << u"Plan\u00a0"_s;
+    }
+    void preparedTextsAreTheSharedFolding()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(preparedUtf8(text), SearchDoc::prepared(text).toUtf8());
+    }
+
     // The index finds what a scan of the prepared texts finds, ranked alike: after a fill, and
     // after a note is changed and another removed.
     void searchFindsWhatAScanOfTheTextsFinds_data()
@@ -252,13 +258,17 @@ private Q_SLOTS:
             waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s)}));
         }
         {
-            // What another cutting of the same text would have left in the file.
+            // What another cutting of the same text would have left in the files.
             auto db = SqliteDatabase::open(path);
             QVERIFY(db);
-            QVERIFY(registerNoteWordsTokenizer(db->handle()));
             QVERIFY(db->exec(u"UPDATE rules SET text = 'older rules';"
-                             "INSERT INTO words(rowid, prepared) SELECT row, 'leftover' FROM notes;"
                              "INSERT INTO terms(term) VALUES(CAST('leftover' AS BLOB))"_s));
+            for (int part = 0; part < 4; ++part) {
+                auto words = SqliteDatabase::open(path + u"-words%1"_s.arg(part));
+                QVERIFY(words);
+                QVERIFY(registerNoteWordsTokenizer(words->handle()));
+                QVERIFY(words->exec(u"INSERT INTO words(rowid, prepared) VALUES(1, 'leftover')"_s));
+            }
         }
         NotesSearchIndex index(path);
         waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s)}));
@@ -322,26 +332,78 @@ private Q_SLOTS:
         QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList{u"a:changed"_s}));
     }
 
+    // A file of the index, or of one of its parts, that is not what this program wrote is kept
+    // aside in quarantine, and the index made anew.
+    void aDamagedFileIsSetAsideAndMadeAnew_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("the index") << QString();
+        QTest::newRow("a part") << u"-words2"_s;
+    }
     void aDamagedFileIsSetAsideAndMadeAnew()
     {
-        const QString folder = QDir(test::temporaryHome()).filePath(u"damaged"_s);
+        QFETCH(QString, suffix);
+        const QString folder = QDir(test::temporaryHome()).filePath(u"damaged"_s + suffix);
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + u"/notes-search.sqlite"_s;
+        {
+            NotesSearchIndex index(path);
+            waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s), note(u"b"_s, u"the plan"_s)}));
+        }
         const QByteArray garbage = QByteArray("not a database at all ").repeated(400);
         {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
+            QFile file(path + suffix);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(garbage);
         }
         NotesSearchIndex index(path);
-        waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s)}));
+        waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s), note(u"b"_s, u"the plan"_s)}));
         QCOMPARE(hitIDs(index, u"budget"_s), (QStringList{u"a"_s}));
+        QCOMPARE(hitIDs(index, u"plan"_s), (QStringList{u"b"_s}));
         const QStringList kept = QDir(folder + u"/Quarantine"_s).entryList(QDir::Files);
         QCOMPARE(kept.size(), 1);
         QFile copy(folder + u"/Quarantine/"_s + kept.first());
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), garbage);
         QVERIFY(QFileInfo(path).size() > 0);
+    }
+
+    // The parts of the index and the index itself commit one after the other: a program stopped
+    // between them, or a part lost, leaves them out of step, and the index is made anew rather
+    // than trusted (an index that trusted them would find the text the notes no longer have).
+    void partsOutOfStepMakeTheIndexAnew_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a part ahead of the index") << u"ahead"_s;
+        QTest::newRow("a part lost") << u"lost"_s;
+    }
+    void partsOutOfStepMakeTheIndexAnew()
+    {
+        QFETCH(QString, fault);
+        const QString path = QDir(test::temporaryHome()).filePath(u"step-%1/notes-search.sqlite"_s.arg(fault));
+        const QList<LocalNoteDocument> notes = mixedNotes();
+        {
+            NotesSearchIndex index(path);
+            waitForTask(index.rebuild(notes));
+        }
+        if (fault == u"ahead"_s) {
+            QVERIFY(QFile::copy(path, path + u".before"_s));
+            {
+                QList<LocalNoteDocument> changed = notes;
+                changed[0].bodyHTML = u"<div>quokka sightings</div>"_s;
+                NotesSearchIndex index(path);
+                waitForTask(index.upsert(changed[0]));
+            }
+            // The index as it was before that write, its part (row 1's) with the write.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::copy(path + u".before"_s, path));
+        } else {
+            QVERIFY(QFile::remove(path + u"-words1"_s));
+        }
+        NotesSearchIndex index(path);
+        waitForTask(index.rebuild(notes));
+        for (const QString &query : {u"quokka"_s, u"budget"_s, u"plan"_s, u"then a"_s, u"old budgets"_s})
+            QCOMPARE(hitIDs(index, query), scannedIDs(notes, query));
     }
 
     void snippets_data()

@@ -1,0 +1,79 @@
+#include "notes/records/NoteIndexSql.h"
+
+#include "core/sqlite/SqliteTransaction.h"
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+
+Result<void, SqliteError> runWith(SqliteStatement &statement, const QList<SqliteValue> &values)
+{
+    statement.reset();
+    if (auto bound = statement.bindAll(values); !bound)
+        return bound;
+    return statement.run();
+}
+
+Result<void, SqliteError> eachResult(SqliteStatement &statement, const QList<SqliteValue> &values,
+                                     const std::function<void(const SqliteStatement &)> &visit)
+{
+    statement.reset();
+    if (auto bound = statement.bindAll(values); !bound)
+        return bound;
+    for (;;) {
+        auto row = statement.step();
+        if (!row)
+            return Failure{row.error()};
+        if (!*row)
+            return {};
+        visit(statement);
+    }
+}
+
+Result<qint64, SqliteError> firstNumber(SqliteDatabase &db, const QString &sql)
+{
+    auto statement = db.prepare(sql);
+    if (!statement)
+        return Failure{statement.error()};
+    auto row = statement->step();
+    if (!row)
+        return Failure{row.error()};
+    return *row ? statement->int64(0) : 0;
+}
+
+Result<SqliteFileStamp, SqliteError> fileStamp(SqliteDatabase &db)
+{
+    const auto identifier = firstNumber(db, u"PRAGMA application_id"_s);
+    if (!identifier)
+        return Failure{identifier.error()};
+    const auto tables = firstNumber(db, u"SELECT count(*) FROM sqlite_schema"_s);
+    if (!tables)
+        return Failure{tables.error()};
+    const auto version = db.userVersion();
+    if (!version)
+        return Failure{version.error()};
+    return SqliteFileStamp{*identifier, *version, *tables == 0};
+}
+
+Result<void, SqliteError> makeNewFile(SqliteDatabase &db, const QString &schema, qint64 applicationId, int version,
+                                      const std::function<Result<void, SqliteError>()> &more)
+{
+    if (auto sized = db.exec(u"PRAGMA page_size=16384"_s); !sized)
+        return sized;
+    auto begun = SqliteTransaction::begin(db);
+    if (!begun)
+        return Failure{begun.error()};
+    for (const QString &sql : {schema, u"PRAGMA application_id=%1"_s.arg(applicationId)}) {
+        if (auto made = db.exec(sql); !made)
+            return made;
+    }
+    if (more) {
+        if (auto written = more(); !written)
+            return written;
+    }
+    if (auto versioned = db.setUserVersion(version); !versioned)
+        return versioned;
+    return begun->commit();
+}
+
+} // namespace talvor
