@@ -172,15 +172,23 @@ void SqliteDatabase::setLengthLimit(int bytes)
     sqlite3_limit(m_connection, SQLITE_LIMIT_LENGTH, bytes);
 }
 
-Result<int, SqliteError> SqliteDatabase::userVersion()
+Result<qint64, SqliteError> SqliteDatabase::firstInteger(const QString &sql)
 {
-    auto statement = prepare(QStringLiteral("PRAGMA user_version"));
+    auto statement = prepare(sql);
     if (!statement)
         return Failure{statement.error()};
     auto row = statement->step();
     if (!row)
         return Failure{row.error()};
-    return *row ? int(statement->int64(0)) : 0;
+    return *row ? statement->int64(0) : 0;
+}
+
+Result<int, SqliteError> SqliteDatabase::userVersion()
+{
+    auto version = firstInteger(QStringLiteral("PRAGMA user_version"));
+    if (!version)
+        return Failure{version.error()};
+    return int(*version);
 }
 
 Result<void, SqliteError> SqliteDatabase::setUserVersion(int version)

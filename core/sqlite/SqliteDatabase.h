@@ -49,6 +49,9 @@ public:
     // bytes unless lowered); a larger one fails with SQLITE_TOOBIG.
     void setLengthLimit(int bytes);
 
+    // The first column of the first row of one statement as an integer; 0 when it gives no row.
+    Result<qint64, SqliteError> firstInteger(const QString &sql);
+
     // The schema version kept in the database header (PRAGMA user_version).
     Result<int, SqliteError> userVersion();
     Result<void, SqliteError> setUserVersion(int version);

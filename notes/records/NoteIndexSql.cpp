@@ -30,23 +30,12 @@ Result<void, SqliteError> eachResult(SqliteStatement &statement, const QList<Sql
     }
 }
 
-Result<qint64, SqliteError> firstNumber(SqliteDatabase &db, const QString &sql)
-{
-    auto statement = db.prepare(sql);
-    if (!statement)
-        return Failure{statement.error()};
-    auto row = statement->step();
-    if (!row)
-        return Failure{row.error()};
-    return *row ? statement->int64(0) : 0;
-}
-
 Result<SqliteFileStamp, SqliteError> fileStamp(SqliteDatabase &db)
 {
-    const auto identifier = firstNumber(db, u"PRAGMA application_id"_s);
+    const auto identifier = db.firstInteger(u"PRAGMA application_id"_s);
     if (!identifier)
         return Failure{identifier.error()};
-    const auto tables = firstNumber(db, u"SELECT count(*) FROM sqlite_schema"_s);
+    const auto tables = db.firstInteger(u"SELECT count(*) FROM sqlite_schema"_s);
     if (!tables)
         return Failure{tables.error()};
     const auto version = db.userVersion();

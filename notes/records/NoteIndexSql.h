@@ -18,9 +18,6 @@ Result<void, SqliteError> runWith(SqliteStatement &statement, const QList<Sqlite
 Result<void, SqliteError> eachResult(SqliteStatement &statement, const QList<SqliteValue> &values,
                                      const std::function<void(const SqliteStatement &)> &visit);
 
-// The first column of the first row `sql` answers; 0 without a row.
-Result<qint64, SqliteError> firstNumber(SqliteDatabase &db, const QString &sql);
-
 // What the header of an open database file says of it.
 struct SqliteFileStamp {
     qint64 applicationId = 0;

@@ -416,7 +416,7 @@ void NoteTextIndex::beginBatch()
         // once the parts' epochs are marked unknown: a fill that does not finish leaves them so,
         // and the index is made anew at the next start rather than taken as whole.
         if (!m_path.isEmpty()) {
-            const auto empty = firstNumber(*db, u"SELECT NOT EXISTS(SELECT 1 FROM notes)"_s);
+            const auto empty = db->firstInteger(u"SELECT NOT EXISTS(SELECT 1 FROM notes)"_s);
             if (!empty)
                 return Failure{empty.error()};
             if (*empty) {

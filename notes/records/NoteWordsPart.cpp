@@ -78,7 +78,7 @@ Result<NoteWordsPart::Adoption, SqliteError> NoteWordsPart::adopt(qint64 epoch, 
         return Adoption::Foreign;
     if (stamp->version != partVersion)
         return Adoption::Stale;
-    const auto stored = firstNumber(db, u"SELECT epoch FROM state"_s);
+    const auto stored = db.firstInteger(u"SELECT epoch FROM state"_s);
     if (!stored)
         return Failure{stored.error()};
     return *stored == epoch ? Adoption::Adopted : Adoption::Stale;

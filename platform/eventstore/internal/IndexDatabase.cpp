@@ -55,17 +55,6 @@ const QString &bootIdentifier()
     return identifier;
 }
 
-Result<qint64, SqliteError> pragmaValue(SqliteDatabase &database, const QString &name)
-{
-    auto statement = database.prepare(QStringLiteral("PRAGMA %1").arg(name));
-    if (!statement)
-        return Failure{statement.error()};
-    auto row = statement->step();
-    if (!row)
-        return Failure{row.error()};
-    return *row ? statement->int64(0) : 0;
-}
-
 } // namespace
 
 IndexDatabase::IndexDatabase(QString root)
@@ -158,7 +147,7 @@ Result<bool, SqliteError> IndexDatabase::adopt()
     auto transaction = SqliteTransaction::begin(database, SqliteTransaction::Kind::Immediate);
     if (!transaction)
         return Failure{transaction.error()};
-    const auto identifier = pragmaValue(database, QStringLiteral("application_id"));
+    const auto identifier = database.firstInteger(QStringLiteral("PRAGMA application_id"));
     if (!identifier)
         return Failure{identifier.error()};
     const auto version = database.userVersion();
@@ -166,7 +155,7 @@ Result<bool, SqliteError> IndexDatabase::adopt()
         return Failure{version.error()};
     if (*identifier == 0 && *version == 0) {
         // A new file (or another program's, which then has tables and is replaced).
-        const auto tables = pragmaValue(database, QStringLiteral("schema_version"));
+        const auto tables = database.firstInteger(QStringLiteral("PRAGMA schema_version"));
         if (!tables)
             return Failure{tables.error()};
         if (*tables != 0)
@@ -454,7 +443,7 @@ Result<std::optional<qint64>, SqliteError> IndexDatabase::tryWrite(const QString
     }
     if (listing) {
         // The write lock is held: no other connection writes between this check and the commit.
-        const auto version = pragmaValue(*m_database, QStringLiteral("data_version"));
+        const auto version = m_database->firstInteger(QStringLiteral("PRAGMA data_version"));
         if (!version)
             return Failure{version.error()};
         const bool current = listing->readVersion && *listing->readVersion == *version;
