@@ -4,8 +4,8 @@
 #include "notes/view/NoteEditorPane.h"
 #include "notes/view/NoteTextView.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
+#include "toolkit/Divider.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
 
@@ -57,9 +57,7 @@ NotesWorkspace::NotesWorkspace(NotesViewModel &model, NotesSidebarActions action
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_editor = new NoteEditorPane(model, this);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto *divider = new Divider(Qt::Vertical, 0.12, this);
     m_sidebar = new NotesSidebar(model, std::move(actions), this);
     m_sidebar->setFixedWidth(sidebarWidth);
     layout->addWidget(m_editor, 1);

@@ -2,6 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "toolkit/DataLabel.h"
+#include "toolkit/Divider.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolView.h"
@@ -285,11 +286,7 @@ void ComposeView::rebuildSlots()
             delete item;
         }
         if (!found.isEmpty()) {
-            auto *line = new QFrame(m_slots);
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Plain);
-            line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,60);"));
-            m_slotList->addWidget(line);
+            m_slotList->addWidget(new Divider(Qt::Horizontal, 0.12, m_slots));
             m_slotList->addWidget(new ShellLabel(localized(u"Отметьте слоты для письма:", u"Pick slots to offer:"), 11,
                                                  QFont::Normal, ShellLabel::secondary, m_slots));
         }
