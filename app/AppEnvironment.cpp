@@ -204,7 +204,6 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
     });
     connect(&m_planning, &LocalPlanningCoordinator::journalReplaced, this,
             [this](const QString &description) { m_toasts.show(description, true); });
-    m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
     // People changes are written in the background: the last of them reaches the disk before
     // the program ends, whichever way it quits.
     if (QCoreApplication *application = QCoreApplication::instance())
@@ -213,6 +212,12 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
     if (!options.localModel)
         LocalLLM::shared().setWindowIdle([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; });
     g_current = this;
+}
+
+void AppEnvironment::registerNoteIntake()
+{
+    if (!m_noteIntakeRegistered)
+        m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
 }
 
 AppEnvironment::~AppEnvironment()
