@@ -208,7 +208,6 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
             [this](const ReminderPtr &saved, quint64 before, quint64 after) {
                 m_planning.followReminderEdit(*saved, before, after);
             });
-    m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
     // People changes are written in the background: the last of them reaches the disk before
     // the program ends, whichever way it quits.
     if (QCoreApplication *application = QCoreApplication::instance())
@@ -217,6 +216,12 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
     if (!options.localModel)
         LocalLLM::shared().setWindowIdle([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; });
     g_current = this;
+}
+
+void AppEnvironment::registerNoteIntake()
+{
+    if (!m_noteIntakeRegistered)
+        m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
 }
 
 AppEnvironment::~AppEnvironment()

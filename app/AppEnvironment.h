@@ -81,8 +81,9 @@ struct LocalObjectStore;
 // program's stores, services and view models, the interface state that belongs to no single
 // screen (InterfaceState) and the reload chain that keeps them current (ReloadChain), and
 // brings the program to life through the start paths (AppStart). Construction reads nothing but the
-// preferences and asks nothing: every file, access check and observer waits for a start path,
-// and only `startRequestingAccess` asks the user for access. Main thread only.
+// preferences and asks nothing: every file, access check, observer and call that waits on the
+// session bus waits for a start path, and only `startRequestingAccess` asks the user for
+// access. Main thread only.
 class AppEnvironment : public QObject {
     Q_OBJECT
 
@@ -189,6 +190,9 @@ public:
     const QDBusConnection &bus() const { return m_bus; }
     // Text handed over by other programs, on the session bus as well.
     NoteServiceProvider &noteIntake() { return m_noteIntake; }
+    // Takes the intake's name on the bus, which waits for the bus's answer: the start paths do
+    // it, after the window's first paint. Nothing once it is taken.
+    void registerNoteIntake();
     bool noteIntakeRegistered() const { return m_noteIntakeRegistered; }
     // The meeting recorder and transcriber, made on first use (its recovery check lists the
     // stored recordings). It transcribes with the speech model.

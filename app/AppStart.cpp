@@ -70,6 +70,7 @@ QCoro::Task<> AppStart::startRequestingAccess()
 
 QCoro::Task<> AppStart::startHead()
 {
+    m_environment.registerNoteIntake();
     // The sync server's password comes from the keyring before any sync runs.
     QCoro::Task<> account = m_environment.syncServer().load();
     co_await account;

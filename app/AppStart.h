@@ -6,12 +6,12 @@ namespace talvor {
 
 class AppEnvironment;
 
-// The start sequence of the program over its environment: the sync account, the diagnostics
-// session and the pending invitations first, then the upkeep of local files, the links and the
-// notes; with access the planning journal, the models, interrupted restores and drafts, the
-// widget's commands and the observers, and last the planning layer. Without access only the
-// widget's commands (each refused) and the observers; a later grant brings up the rest. Part
-// of the environment; main thread only.
+// The start sequence of the program over its environment: the note intake's bus name, the
+// sync account, the diagnostics session and the pending invitations first, then the upkeep of
+// local files, the links and the notes; with access the planning journal, the models,
+// interrupted restores and drafts, the widget's commands and the observers, and last the
+// planning layer. Without access only the widget's commands (each refused) and the observers;
+// a later grant brings up the rest. Part of the environment; main thread only.
 class AppStart {
 public:
     explicit AppStart(AppEnvironment &environment);

@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds commandCoalescing{100};
 } // namespace
 
 ReloadChain::ReloadChain(Services services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_widgetSignals(m_services.bus),
+    : QObject(parent), m_services(std::move(services)),
       m_widgetCommands(m_services.clock), m_reloadTimer(m_services.timerClock, reloadQuietSeconds)
 {
     connect(&m_reloadTimer, &QuietTimer::elapsed, this, [this] { runReloadChain(); });
@@ -218,8 +218,11 @@ QCoro::Task<> ReloadChain::writeWidgetSnapshot(std::optional<QList<ReminderPtr>>
     const WidgetSnapshot snapshot =
         widgetSnapshot(items, clock.now(), Localization::shared().locale().name(), hasAccess);
     // A snapshot that cannot be written leaves the last one, and the widget is not disturbed.
-    if (m_services.widgetFolder->writeSnapshot(snapshot))
-        m_widgetSignals.sendReloadTimelines();
+    if (!m_services.widgetFolder->writeSnapshot(snapshot))
+        co_return;
+    if (!m_widgetSignals)
+        m_widgetSignals = std::make_unique<WidgetSignalBus>(m_services.bus, this);
+    m_widgetSignals->sendReloadTimelines();
 }
 
 } // namespace talvor

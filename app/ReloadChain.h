@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvor {
@@ -104,7 +105,8 @@ private:
     QCoro::Task<> followShownEdits();
 
     Services m_services;
-    WidgetSignalBus m_widgetSignals;
+    // Made at the first snapshot: its signal hooks wait on the bus, which the start does not.
+    std::unique_ptr<WidgetSignalBus> m_widgetSignals;
     WidgetCommandIntake m_widgetCommands;
     bool m_processingWidgetCommands = false;
     // Observers, installed by the first start path that gets there.

@@ -1,11 +1,15 @@
 #include "app/scenes/AppTheme.h"
 
 #include "platform/desktop/ApplicationAppearance.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/DockBadge.h"
-#include "platform/desktop/SystemAppearance.h"
+
+#include <QApplication>
 
 namespace talvor {
 namespace {
+const QString rememberedAppearanceKey = QStringLiteral("desktopAppearance");
+
 ApplicationAppearance::Mode modeFor(AppSettings::Theme theme)
 {
     switch (theme) {
@@ -57,6 +61,25 @@ void AppTheme::followSystemAppearance(AppSettings &settings)
     connect(&m_system, &SystemAppearance::systemAppearanceChanged, this, [this] {
         if (m_followed)
             m_followed->setAppearanceTick(m_followed->appearanceTick() + 1);
+    });
+}
+
+SystemAppearance::Appearance AppTheme::appearanceAtStart(const UserDefaults &defaults)
+{
+    const std::optional<QString> remembered = defaults.string(rememberedAppearanceKey);
+    if (remembered == u"dark")
+        return SystemAppearance::Appearance::Dark;
+    if (remembered == u"light")
+        return SystemAppearance::Appearance::Light;
+    return ApplicationAppearance::appearanceOf(QApplication::palette());
+}
+
+void AppTheme::rememberSystemAppearance(UserDefaults &defaults)
+{
+    // Only what the desktop said: a start without its portal keeps what it last said.
+    connect(&m_system, &SystemAppearance::systemAppearanceChanged, this, [&defaults](SystemAppearance::Appearance appearance) {
+        const bool dark = appearance == SystemAppearance::Appearance::Dark;
+        std::ignore = defaults.set(rememberedAppearanceKey, dark ? QStringLiteral("dark") : QStringLiteral("light"));
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preferences/AppSettings.h"
+#include "platform/desktop/SystemAppearance.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,7 +10,7 @@ namespace talvor {
 
 class ApplicationAppearance;
 class DockBadge;
-class SystemAppearance;
+class UserDefaults;
 
 // Connects the theme preference with the desktop: applies the chosen appearance to the whole
 // application, tells whether the interface is dark, raises the settings' appearance tick when
@@ -29,6 +30,13 @@ public:
     // Raises `appearanceTick` of `settings` at every desktop appearance change. The first call
     // wins for the life of the object.
     void followSystemAppearance(AppSettings &settings);
+
+    // What the desktop's appearance is taken to be until its portal answers: the one it
+    // reported at the last run, else the lightness of the desktop's palette.
+    static SystemAppearance::Appearance appearanceAtStart(const UserDefaults &defaults);
+    // Keeps each appearance the desktop reports in `defaults`, for the next start; `defaults`
+    // must outlive this object.
+    void rememberSystemAppearance(UserDefaults &defaults);
 
 private:
     SystemAppearance &m_system;

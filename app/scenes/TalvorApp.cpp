@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
@@ -124,6 +125,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_firstEventsRead(readShownEvents(m_environment)),
       m_reveal({m_environment.calendar(), [this] { m_environment.interfaceState().setWorkspace(Workspace::Calendar); },
                 [this](const PlannedItem &item) { m_environment.openEditor(item); }}),
+      m_systemAppearance(AppTheme::appearanceAtStart(m_environment.defaults())),
       m_appearance(m_systemAppearance),
       m_theme(m_systemAppearance, m_appearance, m_dockBadge),
       m_shortcuts(quickPanelShortcuts(), m_environment.bus()),
@@ -510,6 +512,14 @@ QCoro::Task<> TalvorApp::finishLaunch()
 {
     const QPointer<TalvorApp> self(this);
     m_environment.storeGateway().store().releaseCheck();
+    // The desktop's appearance and shortcuts hook signals of the portal, which waits for the
+    // bus: the first frame showed the appearance known without it. A turn of the event loop
+    // later, so that whatever else waited for the first paint comes first.
+    QTimer::singleShot(0, this, [this] {
+        m_theme.rememberSystemAppearance(m_environment.defaults());
+        m_systemAppearance.follow(QDBusConnection::sessionBus());
+        m_shortcuts.start();
+    });
     setUpTranscriptionLayer();
     QCoro::Task<> starting = m_environment.start();
     co_await starting;

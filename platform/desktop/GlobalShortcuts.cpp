@@ -138,10 +138,15 @@ GlobalShortcuts::GlobalShortcuts(QList<Shortcut> shortcuts, const QDBusConnectio
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
-    if (!m_bus.isConnected() || m_shortcuts.isEmpty()) {
+    if (!m_bus.isConnected() || m_shortcuts.isEmpty())
         m_state = State::Unavailable;
+}
+
+void GlobalShortcuts::start()
+{
+    if (m_state != State::Binding || m_started)
         return;
-    }
+    m_started = true;
     // The slot is matched by its signature text, which needs the argument types registered by
     // name; without this the first subscription of a process silently fails.
     qRegisterMetaType<QDBusObjectPath>();

@@ -42,9 +42,13 @@ public:
     };
     Q_ENUM(State)
 
-    // Starts binding `shortcuts` on `bus` without blocking.
+    // Binds nothing yet: `Unavailable` at once without a bus or shortcuts, else `Binding`.
     explicit GlobalShortcuts(QList<Shortcut> shortcuts, const QDBusConnection &bus = QDBusConnection::sessionBus(),
                              QObject *parent = nullptr);
+    // Starts binding without blocking on the portal's answers. Hooking the portal's signal
+    // waits for the bus's answer about the portal's name: a window calls this after its first
+    // paint. Once per object.
+    void start();
     // Closes the session.
     ~GlobalShortcuts() override;
 
@@ -76,6 +80,7 @@ private:
     QList<Shortcut> m_shortcuts;
     QDBusConnection m_bus;
     State m_state = State::Binding;
+    bool m_started = false;
     QString m_session;
     QHash<QString, QString> m_triggers;
     int m_tokens = 0;

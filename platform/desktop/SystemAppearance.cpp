@@ -43,10 +43,22 @@ std::optional<SystemAppearance::Appearance> appearanceFrom(QVariant value)
 
 } // namespace
 
-SystemAppearance::SystemAppearance(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus)
+SystemAppearance::SystemAppearance(const QDBusConnection &bus, QObject *parent)
+    : SystemAppearance(Appearance::Light, parent)
 {
+    follow(bus);
+}
+
+SystemAppearance::SystemAppearance(Appearance known, QObject *parent)
+    : QObject(parent), m_bus(QString()), m_appearance(known)
+{
+}
+
+void SystemAppearance::follow(const QDBusConnection &bus)
+{
+    m_bus = bus;
     if (!m_bus.isConnected()) {
-        m_resolved = true;
+        finishResolving();
         return;
     }
     // The slot is matched by its signature text, which needs the argument type registered by

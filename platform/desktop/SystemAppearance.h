@@ -10,8 +10,9 @@ namespace talvor {
 
 // The desktop's light or dark preference, read from the desktop portal's colour-scheme setting
 // ("org.freedesktop.appearance" "color-scheme": 1 prefers dark, 2 prefers light, 0 has no
-// preference) and followed through its change signal. Light when there is no bus, no portal or
-// no preference.
+// preference) and followed through its change signal. Light when the desktop has no preference;
+// until the portal answers, and when there is no bus or no portal, the appearance known at
+// construction (light by default).
 class SystemAppearance : public QObject {
     Q_OBJECT
     Q_PROPERTY(Appearance systemAppearance READ systemAppearance NOTIFY systemAppearanceChanged)
@@ -23,6 +24,13 @@ public:
     // Starts reading the setting on `bus` without blocking; the answer arrives later.
     explicit SystemAppearance(const QDBusConnection &bus = QDBusConnection::sessionBus(),
                               QObject *parent = nullptr);
+    // `known` until `follow` is called and the portal answers; touches no bus.
+    explicit SystemAppearance(Appearance known, QObject *parent = nullptr);
+
+    // Starts reading and following the setting on `bus`. Hooking the portal's signal waits for
+    // the bus's answer about the portal's name: a window calls this after its first paint.
+    // Once per object.
+    void follow(const QDBusConnection &bus);
 
     Appearance systemAppearance() const { return m_appearance; }
     // Whether the first read has ended, with a value or without one.
@@ -44,7 +52,7 @@ private:
     void finishResolving();
 
     QDBusConnection m_bus;
-    Appearance m_appearance = Appearance::Light;
+    Appearance m_appearance;
     bool m_resolved = false;
 };
 

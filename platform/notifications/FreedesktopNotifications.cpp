@@ -40,12 +40,22 @@ FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection &bus, Q
     : QObject(parent), m_bus(bus), m_applicationName(std::move(applicationName)),
       m_desktopEntry(std::move(desktopEntry))
 {
+}
+
+void FreedesktopNotifications::followServer()
+{
+    // Hooking a signal of a named service asks the bus for the name's owner and waits for the
+    // answer: done once a notification is to be shown, never while the program starts.
+    if (m_following)
+        return;
+    m_following = true;
     m_bus.connect(service, path, interface, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(service, path, interface, u"NotificationClosed"_s, this, SLOT(onNotificationClosed(uint, uint)));
 }
 
 void FreedesktopNotifications::show(const NotificationRequest &request, uint replacesId)
 {
+    followServer();
     if (m_capabilities) {
         send(request, replacesId);
         return;

@@ -17,7 +17,8 @@ namespace talvor {
 // The desktop's notification server ("org.freedesktop.Notifications") on a session bus. The
 // server's capabilities are asked once, before the first notification: a server that reads
 // markup gets the body with "&", "<" and ">" escaped, one that offers actions gets the default
-// action.
+// action. The server's signals are followed from the first notification on: the actions and
+// closes that matter are those of notifications this object showed.
 class FreedesktopNotifications : public QObject {
     Q_OBJECT
 
@@ -50,6 +51,7 @@ private:
         uint replacesId = 0;
     };
 
+    void followServer();
     void askCapabilities();
     void send(const NotificationRequest &request, uint replacesId);
 
@@ -58,6 +60,7 @@ private:
     const QString m_desktopEntry;
     std::optional<QStringList> m_capabilities;
     bool m_askingCapabilities = false;
+    bool m_following = false;
     QList<Waiting> m_waiting;
 };
 

@@ -230,6 +230,9 @@ private Q_SLOTS:
         test::EnvironmentFixture world;
         world.localModel = &model;
         AppEnvironment &environment = world.environment();
+        // The start takes the intake's name; building the environment asks nothing of the bus.
+        QVERIFY(!environment.noteIntakeRegistered());
+        world.run(environment.start());
         QVERIFY(environment.noteIntakeRegistered());
         waitForTask(environment.notes().reload());
         // Tests before this one may have left notes in the shared home.

@@ -53,6 +53,40 @@ class AppThemeTest : public QObject {
 private Q_SLOTS:
     void cleanup() { QApplication::setPalette(QPalette()); }
 
+    // The program starts in the appearance the desktop gave last time, before the bus is
+    // asked; with nothing kept, in the lightness of the desktop's palette.
+    void theDesktopsLastAppearanceIsShownAtTheNextStart()
+    {
+        Settings kept;
+        QCOMPARE(AppTheme::appearanceAtStart(kept.defaults), SystemAppearance::Appearance::Light);
+
+        test::PrivateSessionBus bus;
+        QVERIFY(bus.isRunning());
+        test::FakeAppearancePortal portal(bus.connect(QStringLiteral("portal")), 1u);
+        QVERIFY(portal.isRegistered());
+        SystemAppearance system(AppTheme::appearanceAtStart(kept.defaults));
+        ApplicationAppearance application(system);
+        DockBadge badge(bus.connect(QStringLiteral("badge")));
+        AppTheme theme(system, application, badge);
+        theme.rememberSystemAppearance(kept.defaults);
+        system.follow(bus.connect(QStringLiteral("program")));
+        QVERIFY(system.isResolved() || QSignalSpy(&system, &SystemAppearance::resolved).wait(5000));
+        QCOMPARE(AppTheme::appearanceAtStart(kept.defaults), SystemAppearance::Appearance::Dark);
+
+        // The next start, before its own portal read: dark at once, over the light palette.
+        QApplication::setPalette(QPalette());
+        SystemAppearance next(AppTheme::appearanceAtStart(kept.defaults));
+        ApplicationAppearance nextApplication(next);
+        QCOMPARE(nextApplication.effectiveAppearance(), SystemAppearance::Appearance::Dark);
+        QCOMPARE(ApplicationAppearance::appearanceOf(QApplication::palette()), SystemAppearance::Appearance::Dark);
+
+        // The desktop turning light is kept as well.
+        QSignalSpy reported(&system, &SystemAppearance::systemAppearanceChanged);
+        portal.change(2u);
+        QVERIFY(reported.wait(5000));
+        QCOMPARE(AppTheme::appearanceAtStart(kept.defaults), SystemAppearance::Appearance::Light);
+    }
+
     void appliesTheChosenTheme()
     {
         Desktop desktop;

@@ -52,6 +52,7 @@ private Q_SLOTS:
         QVERIFY(portal.isRegistered());
 
         auto shortcuts = std::make_unique<GlobalShortcuts>(programShortcuts(), bus.connect(u"program"_s));
+        shortcuts->start();
         QVERIFY(settles(*shortcuts));
         QCOMPARE(shortcuts->state(), State::Bound);
         QCOMPARE(portal.sessions().size(), 1);
@@ -80,6 +81,7 @@ private Q_SLOTS:
         // The next run finds its shortcuts kept by the desktop and does not bind them again,
         // so the desktop has no reason to ask the user a second time.
         GlobalShortcuts again(programShortcuts(), bus.connect(u"program again"_s));
+        again.start();
         QVERIFY(settles(again));
         QCOMPARE(again.state(), State::Bound);
         QCOMPARE(portal.sessions().size(), 2);
@@ -98,10 +100,12 @@ private Q_SLOTS:
         FakeShortcutsPortal portal(bus.connect(u"portal"_s));
         {
             GlobalShortcuts older({programShortcuts().constFirst()}, bus.connect(u"older"_s));
+            older.start();
             QVERIFY(settles(older));
             QCOMPARE(older.state(), State::Bound);
         }
         GlobalShortcuts newer(programShortcuts(), bus.connect(u"newer"_s));
+        newer.start();
         QVERIFY(settles(newer));
         QCOMPARE(newer.state(), State::Bound);
         QCOMPARE(portal.bindings(), 2);
@@ -126,6 +130,7 @@ private Q_SLOTS:
             QVERIFY(settings->isRegistered());
         }
         GlobalShortcuts shortcuts(programShortcuts(), bus.connect(u"program"_s));
+        shortcuts.start();
         QVERIFY(settles(shortcuts));
         QCOMPARE(shortcuts.state(), State::Unavailable);
         QVERIFY(shortcuts.triggers().isEmpty());
@@ -154,6 +159,7 @@ private Q_SLOTS:
         QVERIFY(bus.isRunning());
         FakeShortcutsPortal portal(bus.connect(u"portal"_s), FakeShortcutsPortal::Behaviour{answer, false, false});
         GlobalShortcuts shortcuts(programShortcuts(), bus.connect(u"program"_s));
+        shortcuts.start();
         QVERIFY(settles(shortcuts));
         QCOMPARE(shortcuts.state(), State::Refused);
         QVERIFY(shortcuts.triggers().isEmpty());

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <memory>
+
 using talvor::SystemAppearance;
 using talvor::test::FakeAppearancePortal;
 using talvor::test::PrivateSessionBus;
@@ -97,6 +99,47 @@ private Q_SLOTS:
         QVERIFY(waitUntilResolved(appearance));
         QCOMPARE(appearance.systemAppearance(), Appearance::Light);
         QCOMPARE(changed.count(), 0);
+    }
+
+    // The appearance the program knew at its start holds, without asking the bus, until the
+    // portal answers, and stays when no portal answers.
+    void aKnownAppearanceHoldsUntilThePortalAnswers_data()
+    {
+        QTest::addColumn<Appearance>("known");
+        QTest::addColumn<QVariant>("colorScheme");
+        QTest::addColumn<Appearance>("expected");
+        QTest::addColumn<int>("changes");
+
+        QTest::newRow("dark, no portal") << Appearance::Dark << QVariant() << Appearance::Dark << 0;
+        QTest::newRow("dark, portal prefers light") << Appearance::Dark << QVariant(2u) << Appearance::Light << 1;
+        QTest::newRow("dark, portal without preference") << Appearance::Dark << QVariant(0u) << Appearance::Light << 1;
+        QTest::newRow("dark, portal prefers dark") << Appearance::Dark << QVariant(1u) << Appearance::Dark << 0;
+        QTest::newRow("light, portal prefers dark") << Appearance::Light << QVariant(1u) << Appearance::Dark << 1;
+    }
+
+    void aKnownAppearanceHoldsUntilThePortalAnswers()
+    {
+        QFETCH(Appearance, known);
+        QFETCH(QVariant, colorScheme);
+        QFETCH(Appearance, expected);
+        QFETCH(int, changes);
+
+        PrivateSessionBus bus;
+        QVERIFY(bus.isRunning());
+        std::unique_ptr<FakeAppearancePortal> portal;
+        if (colorScheme.isValid()) {
+            portal = std::make_unique<FakeAppearancePortal>(bus.connect(QStringLiteral("portal")), colorScheme);
+            QVERIFY(portal->isRegistered());
+        }
+        SystemAppearance appearance(known);
+        QSignalSpy changed(&appearance, &SystemAppearance::systemAppearanceChanged);
+        QCOMPARE(appearance.systemAppearance(), known);
+        QVERIFY(!appearance.isResolved());
+
+        appearance.follow(bus.connect(QStringLiteral("program")));
+        QVERIFY(waitUntilResolved(appearance));
+        QCOMPARE(appearance.systemAppearance(), expected);
+        QCOMPARE(changed.count(), changes);
     }
 
     void lightWithoutBus()
