@@ -168,7 +168,9 @@ Result<void, SqliteError> NoteWordsPart::end(std::optional<qint64> epoch)
         ended = Failure{*std::exchange(m_failure, std::nullopt)};
     if (!statements)
         return ended;
-    if (ended && epoch)
+    // An unsynced transaction leaves the part's count as it was: the count is written after it,
+    // under the syncing rules.
+    if (ended && epoch && !unsynced)
         ended = runWith(statements->epoch, {*epoch});
     statements.reset();
     if (ended && epoch)
@@ -177,10 +179,14 @@ Result<void, SqliteError> NoteWordsPart::end(std::optional<qint64> epoch)
         std::ignore = m_database.exec(u"ROLLBACK"_s);
     if (unsynced) {
         auto synced = m_database.exec(u"PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL"_s);
-        // A write under the syncing rules flushes what the file was given before, the unsynced
-        // transaction's pages with it.
-        if (synced && ended && epoch)
-            synced = m_database.exec(u"BEGIN IMMEDIATE; UPDATE state SET epoch = epoch; COMMIT"_s);
+        // The new count changes the file, so its commit syncs the unsynced transaction's pages
+        // with it (a commit that changes no page syncs nothing). Until it is on the disk the part
+        // keeps its old count, which the index never takes for its own.
+        if (synced && ended && epoch) {
+            synced = m_database.exec(u"BEGIN IMMEDIATE; UPDATE state SET epoch = %1; COMMIT"_s.arg(*epoch));
+            if (!synced)
+                std::ignore = m_database.exec(u"ROLLBACK"_s);
+        }
         if (ended && !synced)
             ended = synced;
     }

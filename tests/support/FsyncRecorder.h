@@ -12,9 +12,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Include in exactly one source file of a test executable: it stands in for fsync(2) in the
-// code linked into the executable, records the path of every descriptor synced, and makes the
-// sync of chosen paths fail with EIO, as a disk that fails at that moment would.
+// Include in exactly one source file of a test executable: it stands in for fsync(2) and
+// fdatasync(2) (which SQLite uses) in the code linked into the executable, records the path of
+// every descriptor synced, and makes the sync of chosen paths fail with EIO, as a disk that
+// fails at that moment would.
 namespace talvor::test {
 
 class FsyncRecorder {
@@ -71,4 +72,13 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return int(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd)
+{
+    if (!talvor::test::FsyncRecorder::instance().record(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return int(::syscall(SYS_fdatasync, fd));
 }

@@ -4,6 +4,7 @@
 #include "notes/records/NotesSearchIndex.h"
 #include "core/sqlite/SqliteDatabase.h"
 #include "tests/notes/records/NotesSearchChecks.h"
+#include "tests/support/FsyncRecorder.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -403,6 +404,29 @@ private Q_SLOTS:
         NotesSearchIndex index(path);
         waitForTask(index.rebuild(notes));
         for (const QString &query : {u"quokka"_s, u"budget"_s, u"plan"_s, u"then a"_s, u"old budgets"_s})
+            QCOMPARE(hitIDs(index, query), scannedIDs(notes, query));
+    }
+
+    // The first fill is written without syncing; before the index counts it as whole, every
+    // part it wrote is on the disk, so a power cut then cannot leave a part that claims words
+    // it lost.
+    void aFirstFillIsOnTheDiskBeforeTheIndexTakesIt()
+    {
+        const QString path = QDir(test::temporaryHome()).filePath(u"synced/notes-search.sqlite"_s);
+        const QList<LocalNoteDocument> notes = test::fillNotes(400);
+        NotesSearchIndex index(path);
+        waitForTask(index.allEntries());
+        test::FsyncRecorder::instance().clear();
+        waitForTask(index.rebuild(notes));
+        const QStringList synced = test::FsyncRecorder::instance().syncedPaths();
+        const qsizetype lastOfTheIndex = synced.lastIndexOf(path);
+        QVERIFY(lastOfTheIndex >= 0);
+        for (int part = 0; part < 4; ++part) {
+            const QString partPath = path + u"-words%1"_s.arg(part);
+            const qsizetype lastOfThePart = synced.lastIndexOf(partPath);
+            QVERIFY2(lastOfThePart >= 0 && lastOfThePart < lastOfTheIndex, qPrintable(partPath));
+        }
+        for (const QString &query : {u"plan"_s, u"budget"_s})
             QCOMPARE(hitIDs(index, query), scannedIDs(notes, query));
     }
 
