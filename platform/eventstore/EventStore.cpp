@@ -27,6 +27,8 @@ EventStore::~EventStore()
     d->closing = true;
     d->checking.waitForFinished();
     std::lock_guard guard(d->lock);
+    // Nothing the program saved is left off the disk.
+    d->landings.takeEnded(d->tree, true);
     d->storeWatcher = nullptr;
 }
 
@@ -110,41 +112,55 @@ void EventStore::settle()
 
 void EventStore::afterOwnChange()
 {
+    QStringList relisted;
     {
         std::lock_guard guard(d->lock);
         d->ownChange = true;
         ++d->revision;
+        relisted = d->relistsAfterLandings();
     }
     settle();
+    if (!relisted.isEmpty())
+        onTreeChanged(relisted);
 }
 
 void EventStore::onTreeChanged(const QStringList &folders)
 {
-    bool changedNow = false;
+    QStringList listed;
+    quint64 landings = 0;
     {
         std::lock_guard guard(d->lock);
         if (!d->opened)
             return;
-        const QStringList before = d->tree.folders();
-        changedNow = d->tree.refresh(false, false);
-        // The folder stamp does not tell apart a change of ours and one of another program made
-        // in the same moment, nor tell of a file written in place; a folder the watcher saw
-        // change is listed again. It is news when the listing found what this store did not
-        // know, or another store indexed the folder's files first; our own writes it knows.
         for (const auto &collection : d->tree.collections()) {
-            if (folders.contains(collection->folder.path) && collection->index->relist())
-                changedNow = true;
+            if (folders.contains(collection->folder.path))
+                listed.append(collection->folder.path);
         }
-        changedNow = std::exchange(d->unreported, false) || changedNow;
-        // Our own commits were counted when they were made.
-        if (changedNow)
-            ++d->revision;
-        changedNow = std::exchange(d->ownChange, false) || changedNow;
-        d->foldersChanged = d->foldersChanged || d->tree.folders() != before;
+        landings = d->landings.started();
     }
-    settle();
-    if (changedNow)
-        Q_EMIT changed();
+    const auto takeIn = [this, landings](const State::Listings &listings) {
+        bool changedNow = false;
+        {
+            std::lock_guard guard(d->lock);
+            changedNow = d->takeTreeChange(listings, landings);
+        }
+        settle();
+        if (changedNow)
+            Q_EMIT changed();
+    };
+    if (listed.isEmpty()) {
+        takeIn({});
+        return;
+    }
+    // The folders are listed and their files stat-ed on a worker; this thread takes in only
+    // what the listings found.
+    QFuture<State::Listings> listing = QtConcurrent::run([listed] {
+        State::Listings listings;
+        for (const QString &folder : listed)
+            listings.emplace_back(folder, CollectionIndex::listFolder(folder));
+        return listings;
+    });
+    listing.then(this, takeIn);
 }
 
 quint64 EventStore::revision() const
