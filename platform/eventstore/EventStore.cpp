@@ -26,6 +26,7 @@ EventStore::~EventStore()
 {
     d->closing = true;
     d->checking.waitForFinished();
+    d->relisting.waitForFinished();
     std::lock_guard guard(d->lock);
     // Nothing the program saved is left off the disk.
     d->landings.takeEnded(d->tree, true);
@@ -138,29 +139,37 @@ void EventStore::onTreeChanged(const QStringList &folders)
         }
         landings = d->landings.started();
     }
-    const auto takeIn = [this, landings](const State::Listings &listings) {
-        bool changedNow = false;
-        {
-            std::lock_guard guard(d->lock);
-            changedNow = d->takeTreeChange(listings, landings);
-        }
+    const auto tell = [this](bool changedNow) {
         settle();
         if (changedNow)
             Q_EMIT changed();
     };
-    if (listed.isEmpty()) {
-        takeIn({});
+    if (listed.isEmpty() && d->relistsUnderWay == 0) {
+        bool changedNow = false;
+        {
+            std::lock_guard guard(d->lock);
+            changedNow = d->takeTreeChange({}, landings);
+        }
+        tell(changedNow);
         return;
     }
-    // The folders are listed and their files stat-ed on a worker; this thread takes in only
-    // what the listings found.
-    QFuture<State::Listings> listing = QtConcurrent::run([listed] {
+    // The folders are listed, their files stat-ed and the listings taken in on a worker: a
+    // folder of many files costs this thread nothing (a look-up meanwhile waits for the lock).
+    // One after another, so that `changed` tells of them in order.
+    ++d->relistsUnderWay;
+    // The store waits for them when it goes.
+    QFuture<bool> taking = d->relists.submit([state = d.get(), listed, landings] {
         State::Listings listings;
         for (const QString &folder : listed)
             listings.emplace_back(folder, CollectionIndex::listFolder(folder));
-        return listings;
+        std::lock_guard guard(state->lock);
+        return state->takeTreeChange(listings, landings);
     });
-    listing.then(this, takeIn);
+    d->relisting = taking;
+    taking.then(this, [this, tell](bool changedNow) {
+        --d->relistsUnderWay;
+        tell(changedNow);
+    });
 }
 
 quint64 EventStore::revision() const

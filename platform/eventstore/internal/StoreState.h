@@ -155,6 +155,11 @@ struct EventStore::State {
     // Where the writer's rewrites of a save that does not wait for the disk go.
     FileLandings landings;
     QStringList relistedAfterLandings;
+    // The listings of folders the watcher told of, taken in one after another, the last of
+    // them, and how many the store's thread waits for (used on that thread only).
+    SerialQueue relists;
+    QFuture<bool> relisting;
+    int relistsUnderWay = 0;
     ItemWriter writer;
     std::shared_ptr<StoreAccess> access;
     std::vector<std::function<Result<void, StoreError>()>> pending;
