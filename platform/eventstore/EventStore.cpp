@@ -113,14 +113,22 @@ void EventStore::settle()
 
 void EventStore::afterOwnChange()
 {
-    QStringList relisted;
     {
         std::lock_guard guard(d->lock);
         d->ownChange = true;
         ++d->revision;
-        relisted = d->relistsAfterLandings();
     }
     settle();
+    relistAfterLandings();
+}
+
+void EventStore::relistAfterLandings()
+{
+    QStringList relisted;
+    {
+        std::lock_guard guard(d->lock);
+        relisted = d->relistsAfterLandings();
+    }
     if (!relisted.isEmpty())
         onTreeChanged(relisted);
 }
@@ -143,6 +151,7 @@ void EventStore::onTreeChanged(const QStringList &folders)
         settle();
         if (changedNow)
             Q_EMIT changed();
+        relistAfterLandings();
     };
     if (listed.isEmpty() && d->relistsUnderWay == 0) {
         bool changedNow = false;

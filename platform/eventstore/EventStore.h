@@ -194,6 +194,8 @@ private:
     Result<void, StoreError> write(const CalendarItem *item, EntityType type, bool commit,
                                    std::function<Result<void, StoreError>()> operation);
     void afterOwnChange();
+    // Lists again the folders whose listings came while a save's file was landing, once none is.
+    void relistAfterLandings();
     // Watches the folders the tree has now and schedules a report of unreported changes.
     void settle();
     // Checks the files now when the options ask a range read to wait for that.
