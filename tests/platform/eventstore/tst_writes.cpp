@@ -908,13 +908,24 @@ QStringList temporaryFiles(const QString &folder)
     return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
 }
 
+// A reminder's file in the default list, and the object `store` reads of it.
+struct ReminderOnDisk {
+    ReminderOnDisk(StoreFixture &tree, EventStore &store)
+        : name(tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder)),
+          list(tree.calendar(EntityType::Reminder)), reminder(waitForTask(store.reminders()).value(0))
+    {
+    }
+
+    QString name;
+    StoreCalendar list;
+    ReminderPtr reminder;
+};
+
 void WritesTest::awaitedSavesAreReadAtOnceAndLandInOrder()
 {
     StoreFixture tree;
-    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
-    const StoreCalendar list = tree.calendar(EntityType::Reminder);
     EventStore &store = tree.store();
-    const ReminderPtr reminder = waitForTask(store.reminders()).value(0);
+    const auto [name, list, reminder] = ReminderOnDisk(tree, store);
     QVERIFY(reminder);
     // What the first look left (the check of the files) is over.
     QTest::qWait(300);
@@ -944,10 +955,8 @@ void WritesTest::awaitedSavesAreReadAtOnceAndLandInOrder()
 void WritesTest::awaitedSaveNeverReplacesAnotherProgramsVersion()
 {
     StoreFixture tree;
-    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
-    const StoreCalendar list = tree.calendar(EntityType::Reminder);
     EventStore &store = tree.store();
-    const ReminderPtr reminder = waitForTask(store.reminders()).value(0);
+    const auto [name, list, reminder] = ReminderOnDisk(tree, store);
     QVERIFY(reminder);
 
     reminder->setTitle(QStringLiteral("Call Anna"));
@@ -970,10 +979,8 @@ void WritesTest::awaitedSaveNeverReplacesAnotherProgramsVersion()
 void WritesTest::awaitedSaveIsOnTheDiskWhenTheStoreGoes()
 {
     StoreFixture tree;
-    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
-    const StoreCalendar list = tree.calendar(EntityType::Reminder);
     std::unique_ptr<EventStore> store = tree.open();
-    const ReminderPtr reminder = waitForTask(store->reminders()).value(0);
+    const auto [name, list, reminder] = ReminderOnDisk(tree, *store);
     QVERIFY(reminder);
 
     reminder->setTitle(QStringLiteral("Call Anna"));
