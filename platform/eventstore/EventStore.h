@@ -138,8 +138,8 @@ public:
     // Saves at once as `saveReminder` does, but a rewrite of the reminder's file lands on the
     // disk (written, synced, renamed over the file, its folder synced) on the store's writer
     // thread while the caller's event loop goes on: reads give the new text from the start,
-    // and the save is done once it is on the disk, or failed, the file and the object then
-    // as they were. Saves land in the order they were made; any other write waits for those
+    // and the save is done (and counted in `revision`) once it is on the disk, or failed, the
+    // file and the object then as they were. Saves land in the order they were made; any other write waits for those
     // under way, and the store waits for them when it goes. A new reminder, or one that goes
     // to another list, is written before the call returns.
     QCoro::Task<Result<void, StoreError>> saveReminderAsync(ReminderPtr reminder);
