@@ -98,12 +98,12 @@ Result<void, FileError> makePrivateFolder(const QString &path)
     return {};
 }
 
-Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &bytes)
+Result<QString, FileError> writeTemporaryFileBeside(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     if (auto made = makeFolder(folder); !made)
-        return made;
+        return Failure{made.error()};
 
     // The name removeLeftoverTemporaryFiles knows.
     const QString temporary = QStringLiteral("%1/.%2.%3.tmp")
@@ -127,9 +127,22 @@ Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &
         return fail(QStringLiteral("Cannot sync"));
     if (!fd.close())
         return fail(QStringLiteral("Cannot close"));
-    if (::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return fail(QStringLiteral("Cannot replace %1 with").arg(path));
-    Result<void, FileError> synced = syncFolder(folder);
+    return temporary;
+}
+
+Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &bytes)
+{
+    const auto temporary = writeTemporaryFileBeside(path, bytes);
+    if (!temporary)
+        return Failure{temporary.error()};
+    const QByteArray temporaryName = QFile::encodeName(*temporary);
+    const QFileInfo target(path);
+    if (::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        FileError error = lastFileError(QStringLiteral("Cannot replace %1 with").arg(path), *temporary);
+        ::unlink(temporaryName.constData());
+        return Failure{error};
+    }
+    Result<void, FileError> synced = syncFolder(target.absolutePath());
     if (!synced)
         return Failure{FileError{synced.error().code, synced.error().description, true}};
     return synced;

@@ -35,6 +35,11 @@ Result<void, FileError> makePrivateFolder(const QString &path);
 // folders are created 0700. A failure after the rename is `inPlace`.
 Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &bytes);
 
+// The first steps of writeFileDurably, for a caller that renames the file over `path` and
+// syncs the folder itself: a 0600 temporary file beside `path` holding `bytes`, synced (missing
+// parent folders are created 0700). Answers its path.
+Result<QString, FileError> writeTemporaryFileBeside(const QString &path, const QByteArray &bytes);
+
 // Syncs a folder, so that a rename or a removal in it is on the disk when this returns.
 Result<void, FileError> syncFolder(const QString &folder);
 

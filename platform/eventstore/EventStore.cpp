@@ -26,7 +26,10 @@ EventStore::~EventStore()
 {
     d->closing = true;
     d->checking.waitForFinished();
+    d->relisting.waitForFinished();
     std::lock_guard guard(d->lock);
+    // Nothing the program saved is left off the disk.
+    d->landings.takeEnded(d->tree, true);
     d->storeWatcher = nullptr;
 }
 
@@ -116,35 +119,66 @@ void EventStore::afterOwnChange()
         ++d->revision;
     }
     settle();
+    relistAfterLandings();
+}
+
+void EventStore::relistAfterLandings()
+{
+    QStringList relisted;
+    {
+        std::lock_guard guard(d->lock);
+        relisted = d->relistsAfterLandings();
+    }
+    if (!relisted.isEmpty())
+        onTreeChanged(relisted);
 }
 
 void EventStore::onTreeChanged(const QStringList &folders)
 {
-    bool changedNow = false;
+    QStringList listed;
+    quint64 landings = 0;
     {
         std::lock_guard guard(d->lock);
         if (!d->opened)
             return;
-        const QStringList before = d->tree.folders();
-        changedNow = d->tree.refresh(false, false);
-        // The folder stamp does not tell apart a change of ours and one of another program made
-        // in the same moment, nor tell of a file written in place; a folder the watcher saw
-        // change is listed again. It is news when the listing found what this store did not
-        // know, or another store indexed the folder's files first; our own writes it knows.
         for (const auto &collection : d->tree.collections()) {
-            if (folders.contains(collection->folder.path) && collection->index->relist())
-                changedNow = true;
+            if (folders.contains(collection->folder.path))
+                listed.append(collection->folder.path);
         }
-        changedNow = std::exchange(d->unreported, false) || changedNow;
-        // Our own commits were counted when they were made.
-        if (changedNow)
-            ++d->revision;
-        changedNow = std::exchange(d->ownChange, false) || changedNow;
-        d->foldersChanged = d->foldersChanged || d->tree.folders() != before;
+        landings = d->landings.started();
     }
-    settle();
-    if (changedNow)
-        Q_EMIT changed();
+    const auto tell = [this](bool changedNow) {
+        settle();
+        if (changedNow)
+            Q_EMIT changed();
+        relistAfterLandings();
+    };
+    if (listed.isEmpty() && d->relistsUnderWay == 0) {
+        bool changedNow = false;
+        {
+            std::lock_guard guard(d->lock);
+            changedNow = d->takeTreeChange({}, landings);
+        }
+        tell(changedNow);
+        return;
+    }
+    // The folders are listed, their files stat-ed and the listings taken in on a worker: a
+    // folder of many files costs this thread nothing (a look-up meanwhile waits for the lock).
+    // One after another, so that `changed` tells of them in order.
+    ++d->relistsUnderWay;
+    // The store waits for them when it goes.
+    QFuture<bool> taking = d->relists.submit([state = d.get(), listed, landings] {
+        State::Listings listings;
+        for (const QString &folder : listed)
+            listings.emplace_back(folder, CollectionIndex::listFolder(folder));
+        std::lock_guard guard(state->lock);
+        return state->takeTreeChange(listings, landings);
+    });
+    d->relisting = taking;
+    taking.then(this, [this, tell](bool changedNow) {
+        --d->relistsUnderWay;
+        tell(changedNow);
+    });
 }
 
 quint64 EventStore::revision() const

@@ -135,6 +135,14 @@ public:
     Result<void, StoreError> removeEvent(const EventPtr &event, Span span, bool commit = true);
     Result<void, StoreError> saveReminder(const ReminderPtr &reminder, bool commit = true);
     Result<void, StoreError> removeReminder(const ReminderPtr &reminder, bool commit = true);
+    // Saves at once as `saveReminder` does, but a rewrite of the reminder's file lands on the
+    // disk (written, synced, renamed over the file, its folder synced) on the store's writer
+    // thread while the caller's event loop goes on: reads give the new text from the start,
+    // and the save is done (and counted in `revision`) once it is on the disk, or failed, the
+    // file and the object then as they were. Saves land in the order they were made; any other write waits for those
+    // under way, and the store waits for them when it goes. A new reminder, or one that goes
+    // to another list, is written before the call returns.
+    QCoro::Task<Result<void, StoreError>> saveReminderAsync(ReminderPtr reminder);
     // Writes the held-back changes in the order they were made; the first failure drops it and
     // the ones after it.
     Result<void, StoreError> commit();
@@ -181,9 +189,13 @@ protected:
 private:
     struct State;
 
+    // Why the store does not write `item` as an item of `type`, if it does not.
+    std::optional<StoreError> refusal(const CalendarItem *item, EntityType type) const;
     Result<void, StoreError> write(const CalendarItem *item, EntityType type, bool commit,
                                    std::function<Result<void, StoreError>()> operation);
     void afterOwnChange();
+    // Lists again the folders whose listings came while a save's file was landing, once none is.
+    void relistAfterLandings();
     // Watches the folders the tree has now and schedules a report of unreported changes.
     void settle();
     // Checks the files now when the options ask a range read to wait for that.

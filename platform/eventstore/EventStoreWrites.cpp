@@ -5,6 +5,9 @@
 #include "platform/eventstore/internal/ItemState.h"
 #include "platform/eventstore/internal/StoreState.h"
 
+#include <QCoroFuture>
+#include <QPointer>
+
 namespace talvor {
 namespace {
 
@@ -46,23 +49,30 @@ ReminderPtr EventStore::newReminder() const
     return reminder;
 }
 
+std::optional<StoreError> EventStore::refusal(const CalendarItem *item, EntityType type) const
+{
+    if (!item || item->entityType() != type)
+        return failure(StoreError::Code::InternalFailure);
+    if (!d->allows(type))
+        return failure(StoreError::Code::AccessDenied);
+    const quint64 token = ItemState::address(*item).storeToken;
+    if (token != 0 && token != d->token)
+        return failure(StoreError::Code::ObjectOfAnotherStore);
+    return std::nullopt;
+}
+
 Result<void, StoreError> EventStore::write(const CalendarItem *item, EntityType type, bool commitNow,
                                            std::function<Result<void, StoreError>()> operation)
 {
-    if (!item || item->entityType() != type)
-        return Failure{failure(StoreError::Code::InternalFailure)};
-    if (!d->allows(type))
-        return Failure{failure(StoreError::Code::AccessDenied)};
-    const quint64 token = ItemState::address(*item).storeToken;
-    if (token != 0 && token != d->token)
-        return Failure{failure(StoreError::Code::ObjectOfAnotherStore)};
+    if (const std::optional<StoreError> refused = refusal(item, type))
+        return Failure{*refused};
     {
         std::lock_guard guard(d->lock);
         if (!commitNow) {
             d->pending.push_back(std::move(operation));
             return {};
         }
-        d->prepare();
+        d->prepareWrite();
         if (auto done = operation(); !done)
             return done;
     }
@@ -88,6 +98,66 @@ Result<void, StoreError> EventStore::saveReminder(const ReminderPtr &reminder, b
     return write(reminder.get(), EntityType::Reminder, commitNow, [state, reminder] { return state->writer.saveReminder(*reminder); });
 }
 
+QCoro::Task<Result<void, StoreError>> EventStore::saveReminderAsync(ReminderPtr reminder)
+{
+    if (const std::optional<StoreError> refused = refusal(reminder.get(), EntityType::Reminder))
+        co_return Failure{*refused};
+    // A new reminder, or one that goes to another list, writes a file and may remove one: at once.
+    if (reminder->isNew() || !reminder->calendar()
+        || reminder->calendar()->identifier != ItemState::address(*reminder).calendarIdentifier)
+        co_return saveReminder(reminder);
+    const QPointer<EventStore> self(this);
+    const std::shared_ptr<State> state = d;
+    // The save reads the file as the disk has it: what was staged before lands first.
+    for (;;) {
+        std::optional<QFuture<void>> earlier;
+        {
+            std::lock_guard guard(state->lock);
+            state->landings.takeEnded(state->tree, false);
+            earlier = state->landings.next();
+        }
+        if (!earlier)
+            break;
+        co_await *earlier;
+    }
+    // Given back to the object when the text does not land.
+    const Reminder unsaved = *reminder;
+    FileLandings::LandingPtr landing;
+    Result<void, StoreError> staged;
+    {
+        std::lock_guard guard(state->lock);
+        state->prepareWrite();
+        state->landings.stage();
+        staged = state->writer.saveReminder(*reminder);
+        landing = state->landings.land();
+    }
+    if (!staged)
+        co_return staged;
+    std::optional<StoreError> landingError;
+    if (landing) {
+        // Taken in once its temporary file is written: renamed over the file, in the index.
+        QFuture<void> written(landing->written);
+        co_await written;
+        std::optional<QFuture<std::optional<StoreError>>> synced;
+        {
+            std::lock_guard guard(state->lock);
+            state->landings.takeEnded(state->tree, false);
+            synced = landing->synced;
+            landingError = landing->error;
+        }
+        if (synced)
+            landingError = co_await *synced;
+    }
+    if (landingError && !landing->synced)
+        *reminder = unsaved;
+    // Either way the store's text of the file changed: the new one, or back to the disk's.
+    if (self)
+        self->afterOwnChange();
+    if (landingError)
+        co_return Failure{*landingError};
+    co_return {};
+}
+
 Result<void, StoreError> EventStore::removeReminder(const ReminderPtr &reminder, bool commitNow)
 {
     State *state = d.get();
@@ -101,7 +171,7 @@ Result<QByteArray, StoreError> EventStore::itemText(const CalendarItem &item)
     if (ItemState::address(item).storeToken != d->token)
         return Failure{failure(StoreError::Code::ObjectOfAnotherStore)};
     std::lock_guard guard(d->lock);
-    d->prepare();
+    d->prepareWrite();
     return d->writer.itemText(item);
 }
 
@@ -121,7 +191,7 @@ Result<void, StoreError> EventStore::commit()
         std::lock_guard guard(d->lock);
         std::vector<std::function<Result<void, StoreError>()>> operations = std::move(d->pending);
         d->pending.clear();
-        d->prepare();
+        d->prepareWrite();
         for (auto &operation : operations) {
             outcome = operation();
             if (!outcome)
@@ -140,7 +210,7 @@ Result<void, StoreError> EventStore::saveCalendar(StoreCalendar &calendar)
         std::lock_guard guard(d->lock);
         if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
             return Failure{failure(StoreError::Code::AccessDenied)};
-        d->prepare();
+        d->prepareWrite();
         QString identifier = calendar.identifier;
         if (identifier.isEmpty()) {
             if (!calendar.allowedEntityTypes)
@@ -181,7 +251,7 @@ Result<void, StoreError> EventStore::removeCalendar(const StoreCalendar &calenda
         std::lock_guard guard(d->lock);
         if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
             return Failure{failure(StoreError::Code::AccessDenied)};
-        d->prepare();
+        d->prepareWrite();
         const Collection *collection = d->tree.collection(calendar.identifier);
         if (!collection)
             return Failure{failure(StoreError::Code::NoCalendar)};

@@ -10,7 +10,9 @@
 #include "store/gateway/StoreEditorRevision.h"
 #include "store/gateway/StoreGateway.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -576,26 +578,40 @@ bool RemindersViewModel::mayLeaveTitleEmpty(const std::optional<ExternalEditRevi
     return check.item->title().trimmed().isEmpty();
 }
 
-ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QString &notes, std::optional<Date> due,
-                                                 std::optional<bool> dueHasTime,
-                                                 const std::optional<ExternalEditRevision> &revision)
+QCoro::Task<ReminderSaveResult> RemindersViewModel::writeEdit(QString title, QString notes, std::optional<Date> due,
+                                                              std::optional<bool> dueHasTime,
+                                                              std::optional<ExternalEditRevision> revision)
 {
+    const QPointer self(this);
+    // Edits are written one after another, each checked against what the one before it left.
+    const auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    QFuture<void> earlier = std::exchange(m_lastEdit, turn->future());
+    const auto ended = qScopeGuard([turn] { turn->finish(); });
+    if (!earlier.isFinished()) {
+        co_await earlier;
+        if (!self)
+            co_return ReminderSaveResult {ReminderSaveOutcome::Failed, std::nullopt};
+    }
     // Checked against what our own last save of it left when the editor's revision is older.
     const std::optional<ExternalEditRevision> expected = m_ownSaves.current(revision);
     const StoreGateway::RevisionCheck check = m_services.storeGateway.checkRevision(expected);
     if (check.outcome != StoreGateway::RevisionCheck::Outcome::Unchanged || !check.item ||
         check.item->entityType() != EntityType::Reminder) {
         reportSaveFailure(editConflictText());
-        return {ReminderSaveOutcome::Conflict, std::nullopt};
+        co_return ReminderSaveResult {ReminderSaveOutcome::Conflict, std::nullopt};
     }
     const ReminderPtr reminder = std::static_pointer_cast<Reminder>(check.item);
     m_writingEdit = true;
-    const auto written = qScopeGuard([this] { m_writingEdit = false; });
+    const auto written = qScopeGuard([this, self] {
+        if (self)
+            m_writingEdit = false;
+    });
     // Nothing reaches the store while the planning metadata could not follow it.
     if (!reminder->externalIdentifier().isEmpty()) {
         if (auto writable = m_services.scheduleStore.ensureWritable(); !writable) {
             reportSaveFailure(writable.error().description());
-            return {ReminderSaveOutcome::Failed, std::nullopt};
+            co_return ReminderSaveResult {ReminderSaveOutcome::Failed, std::nullopt};
         }
     }
 
@@ -621,10 +637,15 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
     }
 
     const quint64 before = m_services.storeGateway.store().revision();
-    if (auto saved = m_services.storeGateway.saveReminder(reminder); !saved) {
+    // Keys typed while the file lands are painted: the disk's syncs run on the store's thread.
+    QCoro::Task<Result<void, StoreError>> saving = m_services.storeGateway.saveReminderAsync(reminder);
+    const Result<void, StoreError> saved = co_await saving;
+    if (!self)
+        co_return ReminderSaveResult {saved ? ReminderSaveOutcome::Saved : ReminderSaveOutcome::Failed, std::nullopt};
+    if (!saved) {
         recordEditDiagnostic(false);
         reportSaveFailure(saved.error().description());
-        return {ReminderSaveOutcome::Failed, std::nullopt};
+        co_return ReminderSaveResult {ReminderSaveOutcome::Failed, std::nullopt};
     }
     const quint64 after = m_services.storeGateway.store().revision();
     recordEditDiagnostic(true);
@@ -648,7 +669,7 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
     // Shown once its metadata is written, so that what the screens read of it is whole.
     showSaved(reminder);
     Q_EMIT editShown(reminder, before, after);
-    return result;
+    co_return result;
 }
 
 QCoro::Task<ReminderSaveResult> RemindersViewModel::saveReminderEdit(QString title, QString notes,
@@ -656,11 +677,16 @@ QCoro::Task<ReminderSaveResult> RemindersViewModel::saveReminderEdit(QString tit
                                                                      std::optional<ExternalEditRevision> revision,
                                                                      std::optional<bool> dueHasTime)
 {
+    const QPointer self(this);
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty() && !mayLeaveTitleEmpty(revision))
         co_return ReminderSaveResult {ReminderSaveOutcome::Failed, std::nullopt};
-    // The check, the write and the metadata run without a pause, so nothing else runs between them.
-    const ReminderSaveResult result = writeEdit(trimmed, notes, due, dueHasTime, revision);
+    // The check and the write run without a pause, so nothing else runs between them; the
+    // metadata follows once the write is on the disk.
+    QCoro::Task<ReminderSaveResult> writing = writeEdit(trimmed, notes, due, dueHasTime, revision);
+    const ReminderSaveResult result = co_await writing;
+    if (!self)
+        co_return result;
     // A written edit is shown at once and the store's change signal brings the reload of the
     // whole list; one that was not written reloads now, as the store may not hold what is shown.
     if (result.outcome != ReminderSaveOutcome::Saved && result.outcome != ReminderSaveOutcome::SavedWithoutMetadata) {

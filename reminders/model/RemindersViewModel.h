@@ -16,6 +16,7 @@
 #include "reminders/model/ReminderRowData.h"
 #include "store/gateway/ExternalEditRevision.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -223,9 +224,9 @@ private:
     // Whether an edit without a title may be written: the stored reminder has none either.
     bool mayLeaveTitleEmpty(const std::optional<ExternalEditRevision> &revision) const;
     // Steps of saveReminderEdit up to the reload, for a title already trimmed.
-    ReminderSaveResult writeEdit(const QString &title, const QString &notes, std::optional<Date> due,
-                                 std::optional<bool> dueHasTime,
-                                 const std::optional<ExternalEditRevision> &revision);
+    QCoro::Task<ReminderSaveResult> writeEdit(QString title, QString notes, std::optional<Date> due,
+                                              std::optional<bool> dueHasTime,
+                                              std::optional<ExternalEditRevision> revision);
     // Writes the schedule metadata that a saved edit implies; the error's description.
     std::optional<QString> writeEditMetadata(const QString &externalIdentifier, std::optional<Date> due);
     void recordEditDiagnostic(bool succeeded) const;
@@ -255,6 +256,8 @@ private:
     // The stored durations the cached rows are built with, read when the cache empties.
     QHash<QString, double> m_durations;
     OwnReminderSaves m_ownSaves;
+    // The inline edit written last; finished once it is done.
+    QFuture<void> m_lastEdit;
     // Reloads are numbered as they start; the number of what `unscheduled` shows.
     quint64 m_reloadsStarted = 0;
     quint64 m_shownReload = 0;

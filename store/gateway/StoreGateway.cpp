@@ -368,6 +368,12 @@ Result<void, StoreError> StoreGateway::saveReminder(const ReminderPtr &reminder)
     return m_store->saveReminder(reminder);
 }
 
+QCoro::Task<Result<void, StoreError>> StoreGateway::saveReminderAsync(ReminderPtr reminder)
+{
+    QCoro::Task<Result<void, StoreError>> saving = m_store->saveReminderAsync(std::move(reminder));
+    co_return co_await saving;
+}
+
 Result<void, StoreError> StoreGateway::removeReminder(const ReminderPtr &reminder)
 {
     auto removed = m_store->removeReminder(reminder);

@@ -129,6 +129,9 @@ public:
     Result<void, StoreError> setReminderDueDate(const ReminderPtr &reminder, std::optional<Date> due);
     Result<void, StoreError> moveReminder(const ReminderPtr &reminder, const StoreCalendar &list);
     Result<void, StoreError> saveReminder(const ReminderPtr &reminder);
+    // The same, done once the reminder's file is on the disk; the caller's event loop goes on
+    // while it lands (EventStore::saveReminderAsync).
+    QCoro::Task<Result<void, StoreError>> saveReminderAsync(ReminderPtr reminder);
     Result<void, StoreError> removeReminder(const ReminderPtr &reminder);
     // Replaces the item's alarms by one at `minutesBefore` minutes before its start or due
     // date (none: no alarm). Does not save.

@@ -213,7 +213,7 @@ bool CollectionIndex::refresh(bool force)
     return takeListing(listFolder(m_path));
 }
 
-bool CollectionIndex::relist()
+bool CollectionIndex::relist(const FolderListing &listing)
 {
     // What another store wrote into the index before the listing is news even when the
     // listing finds it taken in already; from here on this index follows it, as the listing
@@ -222,7 +222,9 @@ bool CollectionIndex::relist()
     const bool others = !known || !m_revision || *known != *m_revision;
     if (known)
         m_revision = *known;
-    const bool changedHere = refresh(true);
+    m_generation = m_database.generation();
+    m_looked = true;
+    const bool changedHere = takeListing(listing);
     return others || changedHere;
 }
 

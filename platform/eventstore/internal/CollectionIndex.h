@@ -57,10 +57,11 @@ public:
     // empty): until then `filesOverlapping` answers from a scan of the files' text, which
     // gives every file that may fall in the range, even when that listing was trusted.
     bool refresh(bool force);
-    // Lists the folder again; answers whether that told this store anything it did not know:
-    // a file came, went or changed, or another store wrote the collection's files into the
-    // index since this one last followed it (it may have taken in what the listing finds).
-    bool relist();
+    // Takes in a listing of the folder made since its last look (`listFolder`, without holding
+    // the store); answers whether that told this store anything it did not know: a file came,
+    // went or changed, or another store wrote the collection's files into the index since this
+    // one last followed it (it may have taken in what the listing finds).
+    bool relist(const FolderListing &listing);
     // Another number whenever what this index holds may have changed (a file taken in, gone or
     // found unreadable, the folder listed again after a change); no two indexes share one.
     quint64 version() const { return m_version; }

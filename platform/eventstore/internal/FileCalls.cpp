@@ -91,7 +91,7 @@ std::optional<FileSnapshot> readSnapshot(const QString &path, qint64 limit)
 
 FileCalls FileCalls::system()
 {
-    return FileCalls{readWholeFile, readSnapshot, writeFileDurably, unlinkFile, talvor::syncFolder, renamePath};
+    return FileCalls{readWholeFile, readSnapshot, writeFileDurably, writeTemporaryFileBeside, unlinkFile, talvor::syncFolder, renamePath};
 }
 
 Result<void, FileError> FileCalls::remove(const QString &path) const

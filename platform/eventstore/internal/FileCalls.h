@@ -33,6 +33,9 @@ struct FileCalls {
     std::function<std::optional<FileSnapshot>(const QString &path, qint64 limit)> snapshot;
     // Replaces a file atomically and durably.
     std::function<Result<void, FileError>(const QString &path, const QByteArray &bytes)> write;
+    // The first steps of that replacement: a temporary file beside `path` holding `bytes`,
+    // synced, for `rename` over it and `syncFolder` after; answers its path.
+    std::function<Result<QString, FileError>(const QString &path, const QByteArray &bytes)> writeTemporary;
     // Removes a file; a file that is gone already counts as removed.
     std::function<Result<void, FileError>(const QString &path)> unlink;
     // Makes the entries of a folder durable.

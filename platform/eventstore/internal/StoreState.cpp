@@ -15,6 +15,14 @@ quint64 nextToken()
     return ++counter;
 }
 
+// The system's calls, the writer's replacements of files going through `landings`.
+FileCalls landingCalls(FileLandings &landings)
+{
+    FileCalls calls = FileCalls::system();
+    calls.write = [&landings](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
+    return calls;
+}
+
 } // namespace
 
 EventStore::State::State(const Options &options)
@@ -26,7 +34,8 @@ EventStore::State::State(const Options &options)
       tree(StoreLayout(options.root.isEmpty() ? StoreLayout::defaultRoot() : options.root)),
       factory(token),
       clock(options.clock ? *options.clock : Clock::system()),
-      writer(tree, factory, clock),
+      landings(FileCalls::system()),
+      writer(tree, factory, clock, landingCalls(landings)),
       access(options.access ? options.access : std::shared_ptr<StoreAccess>(&StoreAccess::shared(), [](StoreAccess *) {}))
 {
 }
@@ -35,6 +44,12 @@ void EventStore::State::prepare()
 {
     prepareFromIndex();
     listWaitingFolders();
+}
+
+void EventStore::State::prepareWrite()
+{
+    landings.takeEnded(tree, true);
+    prepare();
 }
 
 void EventStore::State::prepareCalendars()
@@ -82,10 +97,61 @@ void EventStore::State::prepareFromIndex()
         foldersChanged = true;
         return;
     }
+    // What landed since is taken in first, without waiting for what is under way. While a
+    // save's file lands, its temporary file changes the folder's stamp: the folders are looked
+    // at again once it is in (the watcher's report of that folder waits for it as well).
+    landings.takeEnded(tree, false);
+    if (landings.busy())
+        return;
     const QStringList before = tree.folders();
     unreported = tree.refresh(false, deepRefresh) || unreported;
     deepRefresh = false;
     foldersChanged = foldersChanged || tree.folders() != before;
+}
+
+bool EventStore::State::takeTreeChange(const Listings &listings, quint64 landingsBefore)
+{
+    landings.takeEnded(tree, false);
+    const bool landing = landings.busy() || landings.started() != landingsBefore;
+    const QStringList before = tree.folders();
+    // A temporary file under way changes its folder's stamp too: the tree is looked at again
+    // with the listings after the landings.
+    const auto relistAfterLandings = [this](const QString &folder) {
+        if (!relistedAfterLandings.contains(folder))
+            relistedAfterLandings.append(folder);
+    };
+    bool changedNow = false;
+    if (landings.busy())
+        relistAfterLandings(tree.layout().root());
+    else
+        changedNow = tree.refresh(false, false);
+    // The folder stamp does not tell apart a change of ours and one of another program made in
+    // the same moment, nor tell of a file written in place; a folder the watcher saw change is
+    // listed again. It is news when the listing found what this store did not know, or another
+    // store indexed the folder's files first; our own writes it knows.
+    for (const auto &[folder, listing] : listings) {
+        if (landing) {
+            relistAfterLandings(folder);
+            continue;
+        }
+        for (const auto &collection : tree.collections()) {
+            if (collection->folder.path == folder && collection->index->relist(listing))
+                changedNow = true;
+        }
+    }
+    changedNow = std::exchange(unreported, false) || changedNow;
+    // Our own commits were counted when they were made.
+    if (changedNow)
+        ++revision;
+    changedNow = std::exchange(ownChange, false) || changedNow;
+    foldersChanged = foldersChanged || tree.folders() != before;
+    return changedNow;
+}
+
+QStringList EventStore::State::relistsAfterLandings()
+{
+    landings.takeEnded(tree, false);
+    return landings.busy() ? QStringList() : std::exchange(relistedAfterLandings, {});
 }
 
 bool EventStore::State::allowsEvery(const StoreCalendar &calendar) const

@@ -2,6 +2,7 @@
 
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/internal/BusyTimeCache.h"
+#include "platform/eventstore/internal/FileLandings.h"
 #include "platform/eventstore/internal/ItemFactory.h"
 #include "platform/eventstore/internal/ItemWriter.h"
 #include "platform/eventstore/internal/TreeIndex.h"
@@ -39,6 +40,10 @@ struct EventStore::State {
     // `changed`.
     void prepareRangeRead();
 
+    // The same before a write: the rewrites under way land first, so that it reads the files
+    // as they will be, and are taken in.
+    void prepareWrite();
+
     void listWaitingFolders();
 
     // The same for the folders of these collections only.
@@ -67,6 +72,18 @@ struct EventStore::State {
     bool takeScanRests();
 
     bool needsCheck() const;
+
+    // Listings of collection folders, by folder, made without holding the lock.
+    using Listings = std::vector<std::pair<QString, CollectionIndex::FolderListing>>;
+    // Takes in a change the watcher told of: the accounts and collections as they are now, and
+    // the listings of the folders it named, made since `landings` had started `landingsBefore`
+    // landings. Answers whether `changed` tells of something, counted in the revision unless it
+    // is our own commits'; the caller holds the lock. A listing made while a save's file was
+    // landing would take the write under way for another program's: its folders are listed
+    // again once the landings are in (`relistsAfterLandings`).
+    bool takeTreeChange(const Listings &listings, quint64 landingsBefore);
+    // The folders to list again now that no landing is under way; none while one is.
+    QStringList relistsAfterLandings();
 
     // Hands `visit` the collection, record, item and occurrence of every event occurrence
     // overlapping [from, to), of the calendars `only` names (all when empty) but those left
@@ -135,6 +152,14 @@ struct EventStore::State {
     TreeIndex tree;
     ItemFactory factory;
     const Clock &clock;
+    // Where the writer's rewrites of a save that does not wait for the disk go.
+    FileLandings landings;
+    QStringList relistedAfterLandings;
+    // The listings of folders the watcher told of, taken in one after another, the last of
+    // them, and how many the store's thread waits for (used on that thread only).
+    SerialQueue relists;
+    QFuture<bool> relisting;
+    int relistsUnderWay = 0;
     ItemWriter writer;
     std::shared_ptr<StoreAccess> access;
     std::vector<std::function<Result<void, StoreError>()>> pending;

@@ -1,6 +1,7 @@
 #include "core/UuidText.h"
 #include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
+#include "platform/eventstore/internal/FileLandings.h"
 #include "platform/eventstore/internal/ItemState.h"
 #include "platform/eventstore/internal/ItemWriter.h"
 #include "tests/platform/eventstore/StoreFixture.h"
@@ -102,6 +103,11 @@ private Q_SLOTS:
     void removalSyncsTheFolder();
     void removalWhoseFolderDoesNotSyncIsDone_data();
     void removalWhoseFolderDoesNotSyncIsDone();
+    void awaitedSavesAreReadAtOnceAndLandInOrder();
+    void awaitedSaveNeverReplacesAnotherProgramsVersion();
+    void awaitedSaveIsOnTheDiskWhenTheStoreGoes();
+    void failedLandingIsReportedAndTheIndexFollowsTheDisk_data();
+    void failedLandingIsReportedAndTheIndexFollowsTheDisk();
     void refusedWrites_data();
     void refusedWrites();
     void fileNamesNeverLeaveTheCollection();
@@ -894,6 +900,167 @@ void WritesTest::removalWhoseFolderDoesNotSyncIsDone()
     QVERIFY(tree.files(list).isEmpty());
     QVERIFY(!index.collection(list.identifier)->index->holds(name));
     QCOMPARE(waitForTask(tree.open()->reminders()).size(), move ? 1 : 0);
+}
+
+// The temporary files a write leaves in `folder`.
+QStringList temporaryFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+// A reminder's file in the default list, and the object `store` reads of it.
+struct ReminderOnDisk {
+    ReminderOnDisk(StoreFixture &tree, EventStore &store)
+        : name(tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder)),
+          list(tree.calendar(EntityType::Reminder)), reminder(waitForTask(store.reminders()).value(0))
+    {
+    }
+
+    QString name;
+    StoreCalendar list;
+    ReminderPtr reminder;
+};
+
+void WritesTest::awaitedSavesAreReadAtOnceAndLandInOrder()
+{
+    StoreFixture tree;
+    EventStore &store = tree.store();
+    const auto [name, list, reminder] = ReminderOnDisk(tree, store);
+    QVERIFY(reminder);
+    // What the first look left (the check of the files) is over.
+    QTest::qWait(300);
+    const quint64 before = store.revision();
+
+    reminder->setTitle(QStringLiteral("Call Anna"));
+    QCoro::Task<Result<void, StoreError>> first = store.saveReminderAsync(reminder);
+    // The store gives the new text while the file is still on its way to the disk.
+    QCOMPARE(store.calendarItem(reminder->calendarItemIdentifier())->title(), QStringLiteral("Call Anna"));
+    // A second save of the item right after it is written after it.
+    reminder->setTitle(QStringLiteral("Call Anna back"));
+    QCoro::Task<Result<void, StoreError>> second = store.saveReminderAsync(reminder);
+    QVERIFY(waitForTask(first));
+    QVERIFY(waitForTask(second));
+
+    QVERIFY(tree.read(list, name).contains("SUMMARY:Call Anna back"));
+    QVERIFY(tree.read(list, name).contains("CLASS:CONFIDENTIAL"));
+    QVERIFY(temporaryFiles(tree.folderOf(list)).isEmpty());
+    QCOMPARE(waitForTask(tree.open()->reminders()).value(0)->title(), QStringLiteral("Call Anna back"));
+    // Our own two writes, each counted once: the folder changing under them is not taken for
+    // another program's change.
+    QTest::qWait(300);
+    QCOMPARE(store.revision(), before + 2);
+    QCOMPARE(store.calendarItem(reminder->calendarItemIdentifier())->title(), QStringLiteral("Call Anna back"));
+}
+
+void WritesTest::awaitedSaveNeverReplacesAnotherProgramsVersion()
+{
+    StoreFixture tree;
+    EventStore &store = tree.store();
+    const auto [name, list, reminder] = ReminderOnDisk(tree, store);
+    QVERIFY(reminder);
+
+    reminder->setTitle(QStringLiteral("Call Anna"));
+    QCoro::Task<Result<void, StoreError>> saving = store.saveReminderAsync(reminder);
+    // Another program rewrites the file while the save's text is on its way to the disk.
+    const QByteArray theirs = StoreFixture::fixture(QStringLiteral("todo-date-due.ics")).replace("SUMMARY:Submit", "SUMMARY:Filed");
+    tree.put(list, name, theirs);
+    const Result<void, StoreError> saved = waitForTask(saving);
+    QVERIFY(!saved);
+    QCOMPARE(saved.error().code, StoreError::Code::ChangedOnDisk);
+
+    QCOMPARE(tree.read(list, name), theirs);
+    QVERIFY(temporaryFiles(tree.folderOf(list)).isEmpty());
+    QVERIFY(store.calendarItem(reminder->calendarItemIdentifier())->title().startsWith(QStringLiteral("Filed")));
+    // The object keeps the edit, to be saved again.
+    QCOMPARE(reminder->title(), QStringLiteral("Call Anna"));
+    QVERIFY(reminder->hasChanges());
+}
+
+void WritesTest::awaitedSaveIsOnTheDiskWhenTheStoreGoes()
+{
+    StoreFixture tree;
+    std::unique_ptr<EventStore> store = tree.open();
+    const auto [name, list, reminder] = ReminderOnDisk(tree, *store);
+    QVERIFY(reminder);
+
+    reminder->setTitle(QStringLiteral("Call Anna"));
+    QCoro::Task<Result<void, StoreError>> saving = store->saveReminderAsync(reminder);
+    // A quit destroys the store before the event loop took the save in.
+    store.reset();
+    QVERIFY(tree.read(list, name).contains("SUMMARY:Call Anna"));
+    QVERIFY(temporaryFiles(tree.folderOf(list)).isEmpty());
+    QVERIFY(waitForTask(saving));
+}
+
+void WritesTest::failedLandingIsReportedAndTheIndexFollowsTheDisk_data()
+{
+    QTest::addColumn<QString>("failing");
+    // Whether the file holds the new text after the failure.
+    QTest::addColumn<bool>("landed");
+    QTest::newRow("the temporary file cannot be written") << "writeTemporary" << false;
+    QTest::newRow("it cannot be renamed over the file") << "rename" << false;
+    QTest::newRow("the folder cannot be synced after the rename") << "syncFolder" << true;
+}
+
+void WritesTest::failedLandingIsReportedAndTheIndexFollowsTheDisk()
+{
+    QFETCH(QString, failing);
+    QFETCH(bool, landed);
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    const QByteArray original = tree.read(list, name);
+
+    const FileCalls system = FileCalls::system();
+    FileCalls calls = system;
+    calls.writeTemporary = [&](const QString &path, const QByteArray &bytes) -> Result<QString, FileError> {
+        if (failing == QLatin1String("writeTemporary"))
+            return Failure{FileError{ENOSPC, QStringLiteral("No space left on device")}};
+        return system.writeTemporary(path, bytes);
+    };
+    calls.rename = [&](const QString &from, const QString &to) -> Result<void, FileError> {
+        if (failing == QLatin1String("rename"))
+            return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
+        return system.rename(from, to);
+    };
+    calls.syncFolder = [&](const QString &folder) -> Result<void, FileError> {
+        if (failing == QLatin1String("syncFolder"))
+            return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
+        return system.syncFolder(folder);
+    };
+    TreeIndex index{StoreLayout(tree.root())};
+    index.refresh(true, false);
+    ItemFactory factory(0);
+    FileLandings landings(calls);
+    FileCalls writerCalls = system;
+    writerCalls.write = [&landings](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
+    ItemWriter writer(index, factory, tree.clock(), writerCalls);
+    CollectionIndex &home = *index.collection(list.identifier)->index;
+    const FileRecordPtr record = home.record(name);
+    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*index.collection(list.identifier), *record, record->items.front()));
+
+    reminder->setTitle(QStringLiteral("Call Anna"));
+    landings.stage();
+    QVERIFY(writer.saveReminder(*reminder));
+    const FileLandings::LandingPtr landing = landings.land();
+    QVERIFY(landing);
+    // Until it lands the index gives the new text; the disk has the old.
+    QCOMPARE(home.record(name)->items.front().master->fields.title, QStringLiteral("Call Anna"));
+    QCOMPARE(tree.read(list, name), original);
+
+    landings.takeEnded(index, true);
+    QVERIFY(!landings.busy());
+    std::optional<StoreError> error = landing->error;
+    if (landing->synced) {
+        landing->synced->waitForFinished();
+        error = landing->synced->result();
+    }
+    QVERIFY(error);
+    QCOMPARE(error->code, StoreError::Code::FileNotWritable);
+    QVERIFY(temporaryFiles(tree.folderOf(list)).isEmpty());
+    QCOMPARE(tree.read(list, name) == original, !landed);
+    QCOMPARE(home.record(name)->items.front().master->fields.title,
+             landed ? QStringLiteral("Call Anna") : QStringLiteral("Submit Quebec Income Tax Return for 2024"));
 }
 
 void WritesTest::refusedWrites_data()
