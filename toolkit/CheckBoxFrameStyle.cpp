@@ -28,8 +28,10 @@ void CheckBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
     if (element != PE_IndicatorCheckBox || !option)
         return;
     const QColor frame = frameColor(option->palette);
-    // A focus shown by the keyboard keeps the platform's highlighted frame.
-    if (!frame.isValid() || (option->state & State_HasFocus && option->state & State_KeyboardFocusChange))
+    // A focus shown by the keyboard keeps the platform's highlighted frame, and a box that
+    // takes no click its faint one.
+    if (!frame.isValid() || !(option->state & State_Enabled)
+        || (option->state & State_HasFocus && option->state & State_KeyboardFocusChange))
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);

@@ -4,6 +4,7 @@
 #include "platform/cloud/LocalCloudContainer.h"
 #include "platform/cloud/LocalUserIdentity.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -176,12 +177,13 @@ Result<QString, CloudError> WebDavCloudContainer::writeUser()
 
 Result<std::optional<QString>, CloudError> WebDavCloudContainer::waitForClaimedUser()
 {
-    constexpr int pause = 50;
-    for (int waited = 0;; waited += pause) {
+    // The wait counts the requests' own time too, on a far server as on a near one.
+    const QDeadlineTimer deadline(claimWaitMilliseconds);
+    for (;;) {
         Result<std::optional<QString>, CloudError> stored = readUser();
-        if (!stored || *stored || waited >= claimWaitMilliseconds)
+        if (!stored || *stored || deadline.hasExpired())
             return stored;
-        QThread::msleep(pause);
+        QThread::msleep(250);
     }
 }
 

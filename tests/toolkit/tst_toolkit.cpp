@@ -873,8 +873,9 @@ private Q_SLOTS:
             ApplicationAppearance::palette(dark ? SystemAppearance::Appearance::Dark : SystemAppearance::Appearance::Light);
         CheckBoxFrameStyle framed(QStyleFactory::create(u"Fusion"_s));
         const std::unique_ptr<QStyle> platform(QStyleFactory::create(u"Fusion"_s));
-        const auto drawn = [&](QStyle &style) {
+        const auto drawn = [&](QStyle &style, bool enabled = true) {
             QCheckBox box(u"Sync with the cloud"_s);
+            box.setEnabled(enabled);
             box.setStyle(&style);
             box.setPalette(palette);
             // On the window's ground, as in a sidebar.
@@ -900,6 +901,8 @@ private Q_SLOTS:
                  qPrintable(frame.name() + u" on "_s + window.name()));
         QVERIFY2(ShellColors::contrast(frame, fill) >= CheckBoxFrameStyle::frameContrast,
                  qPrintable(frame.name() + u" around "_s + fill.name()));
+        // A box that takes no click keeps the platform's faint frame, so it does not look live.
+        QCOMPARE(drawn(framed, false).first, drawn(*platform, false).first);
     }
 
     // Nothing behind a modal's card shows through it: the card reads the same over a red and a
