@@ -443,6 +443,13 @@ void CollectionIndex::update(const QString &fileName, FileRecordPtr record)
         ParseCache::shared().remember(filePath(fileName), record);
     else
         ParseCache::shared().forget(filePath(fileName));
+    // The disk still holds the version the index describes, under the same stamp: another
+    // reader, or the next start after a crash, would take a summary of the staged text for the
+    // file's. The landing gives the index the new version with its stamp.
+    if (record && record->staged) {
+        m_version = newVersion();
+        return;
+    }
     take(fileName, record);
     save();
     // The folder changed through our own write; its new stamp is not news.

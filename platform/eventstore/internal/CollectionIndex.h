@@ -162,7 +162,8 @@ public:
     // The entity types of the items the files hold.
     EntityTypes heldTypes();
 
-    // Takes in a file this process wrote (`record`) or removed (null).
+    // Takes in a file this process wrote (`record`) or removed (null); a staged record only into
+    // the parse cache.
     void update(const QString &fileName, FileRecordPtr record);
 
     // Whether `name` is an item file: ".ics", not hidden, not a temporary file.

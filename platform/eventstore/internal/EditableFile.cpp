@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <tuple>
+#include <utility>
 
 namespace talvor {
 namespace {
@@ -135,8 +136,10 @@ Result<FileRecordPtr, StoreError> EditableFile::write()
         return Failure{unchanged.error()};
     if (auto written = m_calls->write(m_path, bytes); !written)
         return Failure{fileError(StoreError::Code::FileNotWritable, m_path, written.error().description)};
-    m_stamp = FileStamp::of(m_path);
+    // A replacement gives the file a new stamp; one that left it as read lands later.
+    const FileStamp read = std::exchange(m_stamp, FileStamp::of(m_path));
     record->stamp = m_stamp;
+    record->staged = read.isValid() && m_stamp == read;
     return FileRecordPtr(std::move(record));
 }
 

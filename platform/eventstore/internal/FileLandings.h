@@ -18,12 +18,13 @@ class TreeIndex;
 
 // The rewrites of item files whose disk work runs on a thread of its own while the caller goes
 // on. A rewrite is staged while a save runs: the writer's call to replace a file that exists
-// is kept here instead, and the index and the parse cache take in the new text as the writer
-// leaves it, under the stamp the file still has. The new text is then written into a
-// temporary file beside it and synced on the landings' thread; the rename over the file and
-// the index's take of its new stamp happen together, under the store's lock, when the
-// landing is taken in (so that no look-up ever takes our rename for another program's); the
-// folder is synced on the landings' thread after it. A landing that failed leaves the file as
+// is kept here instead, and the parse cache takes in the new text as the writer leaves it,
+// under the stamp the file still has, while the persistent index keeps the version on the
+// disk (which other readers, and the next start after a crash, trust). The new text is then
+// written into a temporary file beside it and synced on the landings' thread; the rename over
+// the file and the index's take of the new text with its stamp happen together, under the
+// store's lock, when the landing is taken in (so that no look-up ever takes our rename for
+// another program's); the folder is synced on the landings' thread after it. A landing that failed leaves the file as
 // it was, and the index follows the disk again. The landings are taken in in the order they
 // were staged; every call is made under the store's lock.
 class FileLandings {

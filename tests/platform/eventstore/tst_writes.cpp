@@ -4,6 +4,7 @@
 #include "platform/eventstore/internal/FileLandings.h"
 #include "platform/eventstore/internal/ItemState.h"
 #include "platform/eventstore/internal/ItemWriter.h"
+#include "platform/eventstore/internal/ParseCache.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <future>
 
 #include <qcoro/qcorotask.h>
 
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void awaitedSaveIsOnTheDiskWhenTheStoreGoes();
     void failedLandingIsReportedAndTheIndexFollowsTheDisk_data();
     void failedLandingIsReportedAndTheIndexFollowsTheDisk();
+    void textOnItsWayToTheDiskIsNeverIndexedAsTheFiles();
     void refusedWrites_data();
     void refusedWrites();
     void fileNamesNeverLeaveTheCollection();
@@ -1061,6 +1064,89 @@ void WritesTest::failedLandingIsReportedAndTheIndexFollowsTheDisk()
     QCOMPARE(tree.read(list, name) == original, !landed);
     QCOMPARE(home.record(name)->items.front().master->fields.title,
              landed ? QStringLiteral("Call Anna") : QStringLiteral("Submit Quebec Income Tax Return for 2024"));
+}
+
+// A process killed while a save's text is on its way to the disk leaves an index that the next
+// one may trust: what it keeps of the file describes the version on the disk, not the text
+// that never reached it (here the last day of a repeating task, which a read takes from it).
+void WritesTest::textOnItsWayToTheDiskIsNeverIndexedAsTheFiles()
+{
+    StoreFixture tree;
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    const QString name = QStringLiteral("weekly.ics");
+    // Weekly, three times from April 1st.
+    tree.put(list, name,
+             StoreFixture::fixture(QStringLiteral("todo-date-due.ics"))
+                 .replace("DUE;VALUE=DATE:20250415", "DTSTART;VALUE=DATE:20250401\r\nDUE;VALUE=DATE:20250402\r\nRRULE:FREQ=WEEKLY;COUNT=3"));
+    const auto lastDay = [](const FileRecordPtr &record) {
+        const auto &ends = record->items.front().master->countedEnds;
+        return ends.empty() || !ends.front() ? QDate() : QDate(ends.front()->year, ends.front()->month, ends.front()->day);
+    };
+
+    // The temporary file's write waits until the test lets it go.
+    const FileCalls system = FileCalls::system();
+    FileCalls calls = system;
+    std::promise<void> go;
+    const std::shared_future<void> gone = go.get_future().share();
+    calls.writeTemporary = [gone, system](const QString &path, const QByteArray &bytes) {
+        gone.wait();
+        return system.writeTemporary(path, bytes);
+    };
+    TreeIndex index{StoreLayout(tree.root())};
+    index.refresh(true, false);
+    ItemFactory factory(0);
+    FileLandings landings(calls);
+    // Let go before the landings wait for their thread, whatever happens below.
+    struct LetGo {
+        std::promise<void> &go;
+        bool done = false;
+        void now()
+        {
+            if (!std::exchange(done, true))
+                go.set_value();
+        }
+        ~LetGo() { now(); }
+    } letGo{go};
+    FileCalls writerCalls = system;
+    writerCalls.write = [&landings](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
+    ItemWriter writer(index, factory, tree.clock(), writerCalls);
+    CollectionIndex &home = *index.collection(list.identifier)->index;
+    // Listed as a store lists a folder that waits for it.
+    home.refresh(true);
+    const FileRecordPtr record = home.record(name);
+    QVERIFY(record);
+    QCOMPARE(lastDay(record), QDate(2025, 4, 15));
+    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*index.collection(list.identifier), *record, record->items.front()));
+
+    reminder->setTitle(QStringLiteral("Call Anna"));
+    reminder->setStartDateComponents(DateComponents::dateOnly(2025, 4, 8));
+    landings.stage();
+    QVERIFY(writer.saveReminder(*reminder));
+    QVERIFY(landings.land());
+    // This process reads the new text at once.
+    QCOMPARE(home.record(name)->items.front().master->fields.title, QStringLiteral("Call Anna"));
+    QCOMPARE(lastDay(home.record(name)), QDate(2025, 4, 22));
+
+    // What the next process reads of the file, with the index as it is left now.
+    const auto readByTheNextStart = [&tree, &list, &name] {
+        ParseCache::shared().clear();
+        TreeIndex next{StoreLayout(tree.root())};
+        next.refresh(true, false);
+        CollectionIndex &again = *next.collection(list.identifier)->index;
+        again.refresh(true);
+        return again.record(name);
+    };
+    // Killed now: the next start finds the file's stamp as indexed, and the old text.
+    const FileRecordPtr disk = readByTheNextStart();
+    QCOMPARE(disk->items.front().master->fields.title, QStringLiteral("Submit Quebec Income Tax Return for 2024"));
+    QCOMPARE(lastDay(disk), QDate(2025, 4, 15));
+
+    letGo.now();
+    landings.takeEnded(index, true);
+    QVERIFY(tree.read(list, name).contains("SUMMARY:Call Anna"));
+    const FileRecordPtr landed = readByTheNextStart();
+    QCOMPARE(landed->items.front().master->fields.title, QStringLiteral("Call Anna"));
+    QCOMPARE(lastDay(landed), QDate(2025, 4, 22));
 }
 
 void WritesTest::refusedWrites_data()
