@@ -621,6 +621,8 @@ void IndexTest::firstReadAheadParsesTheRangeFirst()
 {
     StoreFixture tree;
     putSmallTree(tree);
+    // Settled, so that the full read's listing is trusted by the next store.
+    QThread::msleep(150);
     removeIndex(tree.root());
     ParseCache::shared().clear();
 
@@ -638,6 +640,9 @@ void IndexTest::firstReadAheadParsesTheRangeFirst()
     QVERIFY(changed.wait(10000));
     QCOMPARE(ParseCache::shared().size(), 7);
     QCOMPARE(titles(store->events(berlin(2025, 1, 1), berlin(2025, 2, 1))).size(), 3 + 4);
+    // The rest of the check may still be writing the index after it told of the full read:
+    // the store waits for it when it goes.
+    store.reset();
     QCOMPARE(parsedByANewStore(tree), 4);
 }
 
