@@ -234,6 +234,17 @@ Result<void, LocalPlanningJournalError> LocalPlanningCoordinator::startFreshJour
     return fresh;
 }
 
+void LocalPlanningCoordinator::markCommitted(const std::shared_ptr<LocalPlanningBridge> &bridge,
+                                             const QPointer<LocalPlanningCoordinator> &self, const QString &id)
+{
+    const Result<void, LocalPlanningJournalError> marked = bridge->journal().markCommitted(id);
+    if (!self)
+        return;
+    if (!marked)
+        self->setIssue(marked.error().description());
+    self->requestSync();
+}
+
 void LocalPlanningCoordinator::installScheduleAndOrderHooks()
 {
     const std::shared_ptr<LocalPlanningBridge> bridge = m_bridge;
@@ -270,12 +281,7 @@ void LocalPlanningCoordinator::installScheduleAndOrderHooks()
                         for (auto edit = edits.cbegin(); edit != edits.cend(); ++edit)
                             self->m_observedScheduleHistories.insert(edit.key(), edit.value());
                     }
-                    const Result<void, LocalPlanningJournalError> marked = bridge->journal().markCommitted(id);
-                    if (!self)
-                        return;
-                    if (!marked)
-                        self->setIssue(marked.error().description());
-                    self->requestSync();
+                    markCommitted(bridge, self, id);
                 },
                 // The store kept the rows it had: the entry settles as not written.
                 [bridge, before = *beforePayload] {
@@ -295,15 +301,7 @@ void LocalPlanningCoordinator::installScheduleAndOrderHooks()
             reportUnusable(self, id.error());
             return Failure {id.error().description()};
         }
-        return JournalTicket {[bridge, self, id = *id] {
-                                  const Result<void, LocalPlanningJournalError> marked =
-                                      bridge->journal().markCommitted(id);
-                                  if (!self)
-                                      return;
-                                  if (!marked)
-                                      self->setIssue(marked.error().description());
-                                  self->requestSync();
-                              },
+        return JournalTicket {[bridge, self, id = *id] { markCommitted(bridge, self, id); },
                               // The store kept the order it had: the entry settles as not written.
                               [bridge, before = *beforePayload] {
                                   std::ignore = bridge->journal().commit(LocalPlanningDomains::order.toString(), before);

@@ -197,6 +197,10 @@ private:
     void installScheduleAndOrderHooks();
     // Tells journalUnusable, on the main thread, when `error` says the journal cannot be used.
     static void reportUnusable(const QPointer<LocalPlanningCoordinator> &self, const LocalPlanningJournalError &error);
+    // On the main thread: marks the journal entry `id` written and asks for a sync pass; a mark
+    // that fails becomes the issue shown.
+    static void markCommitted(const std::shared_ptr<LocalPlanningBridge> &bridge,
+                              const QPointer<LocalPlanningCoordinator> &self, const QString &id);
     QCoro::Task<> installLinksHook();
     // The loop's pass: set up first while that failed, then a pass, then the next in 120 s.
     QCoro::Task<> loopPass();
