@@ -182,6 +182,8 @@ constexpr int headerMargin = 4;
 void DayHeaderView::formatTexts()
 {
     m_weekday = CanvasTexts::weekdayShort(m_day, locale(), m_controller.calendar());
+    if (m_widestWeekdayAdvance < 0)
+        measureWidestWeekday();
     m_number = CanvasTexts::dayNumber(m_day, m_controller.calendar());
     setToolTip(m_weekday + QLatin1Char(' ') + m_number);
     setObjectName(QStringLiteral("calendar.dayHeader.") + m_number);
@@ -203,16 +205,42 @@ QFont DayHeaderView::weekdayFont() const
     return weekday;
 }
 
+void DayHeaderView::measureWidestWeekday()
+{
+    // Seven days in a row name every weekday once.
+    const QFontMetrics metrics(weekdayFont());
+    m_widestWeekdayAdvance = 0;
+    for (int offset = 0; offset < 7; ++offset) {
+        const std::optional<Date> day = m_controller.calendar().addingDays(m_day, offset);
+        if (day)
+            m_widestWeekdayAdvance = std::max(
+                m_widestWeekdayAdvance,
+                metrics.horizontalAdvance(CanvasTexts::weekdayShort(*day, locale(), m_controller.calendar())));
+    }
+}
+
 bool DayHeaderView::showsWeekday() const
 {
-    const int needed = QFontMetrics(weekdayFont()).horizontalAdvance(m_weekday) + weekdaySpacing + dayCircle;
-    return width() >= needed + 2 * headerMargin;
+    // Every header of a row judges by the widest weekday and the narrowest header of the row
+    // (shares of a row differ by a pixel), so that the row shows all of its weekdays or none.
+    int narrowest = width();
+    if (const QWidget *row = parentWidget()) {
+        for (const QObject *child : row->children()) {
+            const auto *header = qobject_cast<const DayHeaderView *>(child);
+            if (header && header->isVisibleTo(row))
+                narrowest = std::min(narrowest, header->width());
+        }
+    }
+    const int needed = m_widestWeekdayAdvance + weekdaySpacing + dayCircle;
+    return narrowest >= needed + 2 * headerMargin;
 }
 
 void DayHeaderView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LocaleChange)
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::FontChange) {
+        m_widestWeekdayAdvance = -1;
         formatTexts();
+    }
     QWidget::changeEvent(event);
 }
 

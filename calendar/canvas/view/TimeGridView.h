@@ -35,8 +35,8 @@ public:
     // to the day that came in.
     void moveToDay(Date day);
     bool isToday() const;
-    // Whether the weekday stands beside the day number: in a column too narrow for both, only
-    // the number shows (the weekday stays in the tooltip).
+    // Whether the weekday stands beside the day number: in a column too narrow for both and the
+    // widest weekday, only the number shows (the weekday stays in the tooltip).
     bool showsWeekday() const;
 
 protected:
@@ -46,11 +46,14 @@ protected:
 private:
     void formatTexts();
     QFont weekdayFont() const;
+    void measureWidestWeekday();
 
     CanvasController &m_controller;
     Date m_day;
     QString m_weekday;
     QString m_number;
+    // The advance of the interface language's widest weekday; -1 until measured.
+    int m_widestWeekdayAdvance = -1;
 };
 
 // The days and week modes: a row of day headers, the all-day row, a divider and the 24 hours

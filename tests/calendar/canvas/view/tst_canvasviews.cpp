@@ -517,6 +517,28 @@ private Q_SLOTS:
         QVERIFY(title->minimumSizeHint().width() < title->fontMetrics().horizontalAdvance(title->text()));
     }
 
+    void aRowShowsEveryWeekdayOrNone()
+    {
+        // Around the width where weekdays give way, columns a pixel apart and weekdays of
+        // different widths must not leave some headers with their weekday and some without.
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show(QSize(900, 600));
+        const QList<DayHeaderView *> headers = canvas.findChildren<DayHeaderView *>();
+        QCOMPARE(headers.size(), 7);
+        bool sawBoth[2] = {false, false};
+        for (int width = 380; width <= 620; width += 3) {
+            f.window->resize(width, 600);
+            QCoreApplication::sendPostedEvents();
+            QTest::qWait(0);
+            int shown = 0;
+            for (const DayHeaderView *header : headers)
+                shown += header->showsWeekday() ? 1 : 0;
+            QVERIFY2(shown == 0 || shown == 7, qPrintable(u"%1 of 7 weekdays at %2 px"_s.arg(shown).arg(width)));
+            sawBoth[shown == 7] = true;
+        }
+        QVERIFY(sawBoth[0] && sawBoth[1]);
+    }
+
     void focusControlKeepsTheTrailingEdge()
     {
         CanvasFixture f;
