@@ -14,6 +14,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +32,19 @@ QFont sized(QFont font, int pixelSize, QFont::Weight weight = QFont::Normal)
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
+}
+
+// Where a capsule's content stands within its outline.
+QRect contentOf(const QRectF &capsule)
+{
+    return capsule.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding).toAlignedRect();
+}
+
+// The whole pixels `text` takes, its fraction rounded up, so that a width made from it holds
+// the text without eliding it.
+int widthOf(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
 QFont monospaced(QFont font, int pixelSize)
@@ -115,9 +129,12 @@ void OverlayCapsule::paintEvent(QPaintEvent *)
     }
     GlassSurface::paintCard(painter, capsule, capsule.height() / 2, palette(), 0.12 + 0.10 * m_hover,
                             qRound(9 + 7 * m_hover), 4);
-    const QRect content = capsule.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding)
-                              .toAlignedRect();
-    paintContent(painter, content);
+    paintContent(painter, contentOf(capsule));
+}
+
+QRect OverlayCapsule::restingContent() const
+{
+    return contentOf(QRectF(rect()).adjusted(margin, margin, -margin, -margin));
 }
 
 void OverlayCapsule::enterEvent(QEnterEvent *event)
@@ -255,12 +272,12 @@ QSize RecordingIndicator::contentSize() const
     case MeetingTranscriber::State::Idle:
         break;
     case MeetingTranscriber::State::Recording:
-        width = 9 + spacing + QFontMetrics(monospaced(font(), 13)).horizontalAdvance(elapsedText(m_transcriber.elapsed()))
-                + spacing + QFontMetrics(sized(font(), 12)).horizontalAdvance(text) + spacing;
+        width = 9 + spacing + widthOf(monospaced(font(), 13), elapsedText(m_transcriber.elapsed()))
+                + spacing + widthOf(sized(font(), 12), text) + spacing;
         break;
     case MeetingTranscriber::State::Preparing:
     case MeetingTranscriber::State::Transcribing:
-        width = 13 + spacing + QFontMetrics(sized(font(), 12, QFont::Medium)).horizontalAdvance(text) + spacing;
+        width = 13 + spacing + widthOf(sized(font(), 12, QFont::Medium), text) + spacing;
         break;
     }
     return {width + 9, std::max(16, QFontMetrics(monospaced(font(), 13)).height())};
@@ -343,10 +360,23 @@ QString MLJobPill::queuedText() const
 
 QSize MLJobPill::contentSize() const
 {
-    int width = 13 + spacing + QFontMetrics(sized(font(), 12, QFont::Medium)).horizontalAdvance(m_job.title);
+    int width = 13 + spacing + widthOf(sized(font(), 12, QFont::Medium), m_job.title);
     if (m_job.state == MLJobQueue::JobState::Queued)
-        width += spacing + QFontMetrics(sized(font(), 11)).horizontalAdvance(queuedText());
+        width += spacing + widthOf(sized(font(), 11), queuedText());
     return {std::min(width, 320), 16};
+}
+
+QString MLJobPill::titleIn(const QFontMetricsF &metrics, const QRect &content) const
+{
+    const int queuedWidth = m_job.state == MLJobQueue::JobState::Queued
+                                ? spacing + widthOf(sized(font(), 11), queuedText())
+                                : 0;
+    return metrics.elidedText(m_job.title, Qt::ElideRight, std::max(0, content.width() - 13 - spacing - queuedWidth));
+}
+
+QString MLJobPill::shownTitle() const
+{
+    return titleIn(QFontMetricsF(sized(font(), 12, QFont::Medium)), restingContent());
 }
 
 void MLJobPill::paintContent(QPainter &painter, const QRect &content)
@@ -376,12 +406,7 @@ void MLJobPill::paintContent(QPainter &painter, const QRect &content)
     x += 13 + spacing;
     painter.setFont(sized(font(), 12, QFont::Medium));
     painter.setPen(ShellColors::primary(palette()));
-    const int queuedWidth = m_job.state == MLJobQueue::JobState::Queued
-                                ? spacing + QFontMetrics(sized(font(), 11)).horizontalAdvance(queuedText())
-                                : 0;
-    const QString title =
-        painter.fontMetrics().elidedText(m_job.title, Qt::ElideRight,
-                                         std::max(0, content.x() + content.width() - x - queuedWidth));
+    const QString title = titleIn(QFontMetricsF(painter.font(), painter.device()), content);
     painter.drawText(QRect(x, content.top(), content.width(), content.height()), Qt::AlignVCenter, title);
     if (m_job.state == MLJobQueue::JobState::Queued) {
         x += painter.fontMetrics().horizontalAdvance(title) + spacing;

@@ -65,6 +65,8 @@ protected:
     // A spinner's arc turned by the running clock.
     void paintSpinner(QPainter &painter, const QRectF &square) const;
     void setSpinning(bool spinning);
+    // Where the content stands while the capsule rests in place.
+    QRect restingContent() const;
     Motion &motion() const { return m_motion; }
 
 private:
@@ -123,6 +125,8 @@ public:
     void setJob(const MLJobQueue::Job &job);
     // The finished job's check mark: 0 unseen, 1 in place (it fades in growing from 0.4).
     qreal checkPresence() const { return m_check; }
+    // The title as the resting pill shows it: whole unless it is wider than the widest pill.
+    QString shownTitle() const;
 
 protected:
     QSize contentSize() const override;
@@ -131,6 +135,8 @@ protected:
 
 private:
     QString queuedText() const;
+    // The title as it fits beside the mark (and "queued") in `content`.
+    QString titleIn(const QFontMetricsF &metrics, const QRect &content) const;
 
     MLJobQueue::Job m_job;
     qreal m_check = 1;

@@ -260,6 +260,42 @@ private Q_SLOTS:
         QCOMPARE(RecordingIndicator::elapsedText(seconds), text);
     }
 
+    void aPillAtItsOwnSizeShowsItsWholeTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<MLJobQueue::JobState>("state");
+        for (const QString &title : {u"Meeting transcription"_s, u"Recording recovery"_s, u"AI processing"_s,
+                                     u"Транскрипция встречи"_s, u"Восстановление записи"_s}) {
+            QTest::addRow("%s, running", qPrintable(title)) << title << MLJobQueue::JobState::Running;
+            QTest::addRow("%s, queued", qPrintable(title)) << title << MLJobQueue::JobState::Queued;
+            QTest::addRow("%s, finished", qPrintable(title)) << title << MLJobQueue::JobState::Finished;
+        }
+    }
+
+    void aPillAtItsOwnSizeShowsItsWholeTitle()
+    {
+        // A width made from a rounded-down advance elides the last letter of a title that fits.
+        QFETCH(QString, title);
+        QFETCH(MLJobQueue::JobState, state);
+        Motion motion;
+        QWidget host;
+        MLJobPill pill({QUuid::createUuid(), title, MLJobQueue::Kind::Transcription, state}, {}, motion, &host);
+        pill.resize(pill.sizeHint());
+        QCOMPARE(pill.shownTitle(), title);
+    }
+
+    void aTitleWiderThanTheWidestPillIsElided()
+    {
+        Motion motion;
+        QWidget host;
+        const QString title = u"Meeting transcription "_s.repeated(8);
+        MLJobPill pill({QUuid::createUuid(), title, MLJobQueue::Kind::Transcription, MLJobQueue::JobState::Running}, {},
+                       motion, &host);
+        pill.resize(pill.sizeHint());
+        QVERIFY(pill.shownTitle().endsWith(u"…"_s));
+        QVERIFY(pill.shownTitle().size() < title.size());
+    }
+
     void onePillPerJobAndOnlyTranscriptionsOpenThePanel()
     {
         MLJobQueue jobs(100ms);
