@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+using namespace Qt::StringLiterals;
+
 namespace talvor {
 namespace {
 
@@ -24,6 +26,18 @@ QTimeZone namedFromTzid(const QString &tzid)
          slash = tzid.indexOf(QLatin1Char('/'), slash + 1))
         zone = ZoneResolver::namedZone(tzid.mid(slash + 1));
     return zone;
+}
+
+// UTC under the names the time zone database gives it, a system set to UTC among them: these
+// have no definition a file could carry, so times in them are UTC times.
+bool namesUtc(const QString &tzid)
+{
+    static const QStringList aliases = {
+        u"UTC"_s,       u"GMT"_s,      u"Etc/UTC"_s, u"Etc/UCT"_s, u"UCT"_s,           u"Etc/Universal"_s,
+        u"Universal"_s, u"Etc/Zulu"_s, u"Zulu"_s,    u"Etc/GMT"_s, u"Etc/GMT0"_s,      u"Etc/GMT+0"_s,
+        u"Etc/GMT-0"_s, u"GMT0"_s,     u"GMT+0"_s,   u"GMT-0"_s,   u"Etc/Greenwich"_s, u"Greenwich"_s,
+    };
+    return aliases.contains(tzid, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -96,7 +110,7 @@ CivilZone ZoneResolver::zone(const QString &tzid)
             return zone;
     }
     CivilZone result;
-    if (tzid.compare(QLatin1String("UTC"), Qt::CaseInsensitive) == 0 || tzid == QLatin1String("GMT")) {
+    if (namesUtc(tzid)) {
         result = CivilZone::utc();
     } else if (const QTimeZone named = namedFromTzid(tzid); named.isValid()) {
         result = CivilZone::named(named);

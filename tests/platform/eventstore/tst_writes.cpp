@@ -74,6 +74,8 @@ class WritesTest : public QObject {
 
 private Q_SLOTS:
     void newItemsAreWrittenAndReadBack();
+    void everyZoneAFileNamesItDefines_data();
+    void everyZoneAFileNamesItDefines();
     void everyEditStaysWithItsObject();
     void blankTextsReadBack_data();
     void blankTextsReadBack();
@@ -121,6 +123,45 @@ private Q_SLOTS:
     void removedCalendarsMoveAcrossFileSystemsAndArePruned();
     void defaultCalendarIsKept();
 };
+
+void WritesTest::everyZoneAFileNamesItDefines_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("a named zone") << u"Europe/Berlin"_s << QByteArray("DTSTART;TZID=Europe/Berlin:20250320T150000");
+    // A system set to UTC names it in one of these; no other program can look them up by a
+    // TZID the file does not define, so the times are written in UTC itself.
+    QTest::newRow("UTC") << u"UTC"_s << QByteArray("DTSTART:20250320T140000Z");
+    QTest::newRow("Etc/UTC") << u"Etc/UTC"_s << QByteArray("DTSTART:20250320T140000Z");
+    QTest::newRow("Etc/Universal") << u"Etc/Universal"_s << QByteArray("DTSTART:20250320T140000Z");
+    QTest::newRow("Etc/GMT") << u"Etc/GMT"_s << QByteArray("DTSTART:20250320T140000Z");
+}
+
+void WritesTest::everyZoneAFileNamesItDefines()
+{
+    QFETCH(QString, zone);
+    QFETCH(QByteArray, start);
+    StoreFixture tree;
+    EventStore &store = tree.store();
+    EventPtr event = store.newEvent();
+    event->setCalendar(tree.calendar());
+    event->setTitle(u"Dentist"_s);
+    event->setStartDate(berlin(2025, 3, 20, 15));
+    event->setEndDate(berlin(2025, 3, 20, 16));
+    event->setTimeZone(zone);
+    QVERIFY(store.saveEvent(event, Span::ThisEvent));
+    const QByteArray text = tree.read(tree.calendar(), event->externalIdentifier() + u".ics"_s);
+    QVERIFY2(text.contains(start + "\r\n"), text.constData());
+    static const QRegularExpression reference(u";TZID=([^:;]+)"_s);
+    for (const QRegularExpressionMatch &named : reference.globalMatch(QString::fromUtf8(text)))
+        QVERIFY2(text.contains("\r\nTZID:" + named.captured(1).toUtf8() + "\r\n"), text.constData());
+
+    auto reader = tree.open();
+    const EventPtr read = firstEvent(*reader, berlin(2025, 3, 20), berlin(2025, 3, 21));
+    QVERIFY(read);
+    QCOMPARE(read->startDate(), berlin(2025, 3, 20, 15));
+    QCOMPARE(read->endDate(), berlin(2025, 3, 20, 16));
+}
 
 void WritesTest::newItemsAreWrittenAndReadBack()
 {
