@@ -132,7 +132,8 @@ QWidget *ContactEditor::makeForm()
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Where the form's background stands apart from its host's, the fields keep off its edges.
+    column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(14);
 
     auto *form = new QFormLayout;
