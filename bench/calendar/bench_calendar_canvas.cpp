@@ -462,6 +462,81 @@ BENCHMARK(BM_WeekDayStep)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Notes the end of the first paint of a column's resting blocks.
+class FirstBlocksPaint : public QObject {
+public:
+    FirstBlocksPaint() { qApp->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_inside && watched->objectName() == QLatin1String("calendar.block.resting")) {
+            m_inside = true;
+            QCoreApplication::sendEvent(watched, event);
+            m_inside = false;
+            painted = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool m_inside = false;
+};
+
+// The first show of a week of event blocks, as a start shows it: from the canvas's construction
+// over the week's items, read before, to the end of the window's first paint of the blocks.
+// The week holds 300 or 1,300 events of an hour each, of their own titles, from 07:00 to 20:00
+// on every day, and the window opens at 08:00. Each run is a few pixels wider than the one
+// before, so that no run finds the pictures or text lines of another.
+void BM_WeekFirstShow(benchmark::State &state)
+{
+    const int events = int(state.range(0));
+    const QDate monday(2025, 3, 10);
+    Screen &s = screen(QStringLiteral("first-%1").arg(events), [events, monday](Screen &screen) {
+        for (int i = 0; i < events; ++i)
+            screen.put(QStringLiteral("first-%1").arg(i),
+                       QDateTime(monday.addDays(i % 7), QTime(7 + (i / 7) % 13, (i * 13) % 4 * 15)), 60);
+    });
+    s.model.setAnchorDate(Date::fromDateTime(QDateTime(monday, QTime(12, 0))));
+    s.load(CalendarViewModel::Mode::Week);
+    static int widened = 0;
+    double blocks = 0;
+    for (auto _ : state) {
+        EventBlocks decorated(s);
+        FirstBlocksPaint watch;
+        QElapsedTimer phase;
+        phase.start();
+        CalendarCanvasView canvas(CalendarCanvasServices{
+            s.model, s.clock, nullptr, nullptr, {},
+            [&decorated](const ColumnContext &context) { return decorated.decorate(context); }});
+        canvas.resize(1400 + 2 * (widened++ % 200), 900);
+        canvas.show();
+        while (!watch.painted && phase.nsecsElapsed() < 10'000'000'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.SetIterationTime(double(phase.nsecsElapsed()) / 1e9);
+        if (!watch.painted) {
+            state.SkipWithError("the canvas did not paint its blocks");
+            break;
+        }
+        blocks = 0;
+        for (const DayColumnView *column : canvas.timeGrid()->columns())
+            blocks += double(column->blocks().size());
+        // What a start does after its first frame, so that the next run begins where a start would.
+        QCoreApplication::processEvents();
+    }
+    state.counters["blocks"] = blocks;
+}
+BENCHMARK(BM_WeekFirstShow)
+    ->Arg(300)
+    ->Arg(1300)
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
