@@ -488,8 +488,8 @@ private:
 // The first show of a week of event blocks, as a start shows it: from the canvas's construction
 // over the week's items, read before, to the end of the window's first paint of the blocks.
 // The week holds 300 or 1,300 events of an hour each, of their own titles, from 07:00 to 20:00
-// on every day, and the window opens at 08:00. Each run is a few pixels wider than the one
-// before, so that no run finds the pictures or text lines of another.
+// on every day, and the window opens at 08:00. No run finds the pictures or text lines of
+// another, as a start finds none.
 void BM_WeekFirstShow(benchmark::State &state)
 {
     const int events = int(state.range(0));
@@ -501,7 +501,7 @@ void BM_WeekFirstShow(benchmark::State &state)
     });
     s.model.setAnchorDate(Date::fromDateTime(QDateTime(monday, QTime(12, 0))));
     s.load(CalendarViewModel::Mode::Week);
-    static int widened = 0;
+    static int runs = 0;
     double blocks = 0;
     for (auto _ : state) {
         EventBlocks decorated(s);
@@ -511,7 +511,12 @@ void BM_WeekFirstShow(benchmark::State &state)
         CalendarCanvasView canvas(CalendarCanvasServices{
             s.model, s.clock, nullptr, nullptr, {},
             [&decorated](const ColumnContext &context) { return decorated.decorate(context); }});
-        canvas.resize(1400 + 2 * (widened++ % 200), 900);
+        // Each run in a type of its own, which no earlier picture or text line was made in: the
+        // spacing between words moves no glyph by a pixel.
+        QFont font = canvas.font();
+        font.setWordSpacing(0.001 * ++runs);
+        canvas.setFont(font);
+        canvas.resize(1400, 900);
         canvas.show();
         while (!watch.painted && phase.nsecsElapsed() < 10'000'000'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
