@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -462,6 +463,14 @@ BENCHMARK(BM_WeekDayStep)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The processor time the calling thread has used.
+double mainThreadMilliseconds()
+{
+    timespec used {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
+}
+
 // Notes the end of the first paint of a column's resting blocks.
 class FirstBlocksPaint : public QObject {
 public:
@@ -503,10 +512,12 @@ void BM_WeekFirstShow(benchmark::State &state)
     s.load(CalendarViewModel::Mode::Week);
     static int runs = 0;
     double blocks = 0;
+    double mainThreadMs = 0;
     for (auto _ : state) {
         EventBlocks decorated(s);
         FirstBlocksPaint watch;
         QElapsedTimer phase;
+        const double mainThreadBefore = mainThreadMilliseconds();
         phase.start();
         CalendarCanvasView canvas(CalendarCanvasServices{
             s.model, s.clock, nullptr, nullptr, {},
@@ -521,6 +532,7 @@ void BM_WeekFirstShow(benchmark::State &state)
         while (!watch.painted && phase.nsecsElapsed() < 10'000'000'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.SetIterationTime(double(phase.nsecsElapsed()) / 1e9);
+        mainThreadMs += mainThreadMilliseconds() - mainThreadBefore;
         if (!watch.painted) {
             state.SkipWithError("the canvas did not paint its blocks");
             break;
@@ -532,6 +544,8 @@ void BM_WeekFirstShow(benchmark::State &state)
         QCoreApplication::processEvents();
     }
     state.counters["blocks"] = blocks;
+    // The main thread's processor time, which a busy machine stretches less than the wall time.
+    state.counters["main_cpu_ms"] = mainThreadMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_WeekFirstShow)
     ->Arg(300)
