@@ -21,7 +21,7 @@ class EventBlockView;
 // A paint that finds any picture, place or order other than those they were put together from
 // draws each picture, and new blocks drop them.
 // A paint draws the pictures only of the blocks it shows; those of new blocks out of view are
-// drawn after it, a slice at a time while the event loop has nothing else to do, so that the
+// drawn after it, a few milliseconds at a time between the window's other events, so that the
 // first frame of a busy week waits only for the hours in view and a scroll later finds them.
 class RestingBlocksLayer : public QWidget {
 public:
