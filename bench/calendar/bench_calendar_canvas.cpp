@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -457,6 +458,99 @@ BENCHMARK(BM_WeekDayStep)
     ->Args({15, 1, 0, 1, 0})
     ->Args({5000, 1, 0, 1, 0})
     ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The processor time the calling thread has used.
+double mainThreadMilliseconds()
+{
+    timespec used {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
+}
+
+// Notes the end of the first paint of a column's resting blocks.
+class FirstBlocksPaint : public QObject {
+public:
+    FirstBlocksPaint() { qApp->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_inside && watched->objectName() == QLatin1String("calendar.block.resting")) {
+            m_inside = true;
+            QCoreApplication::sendEvent(watched, event);
+            m_inside = false;
+            painted = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool m_inside = false;
+};
+
+// The first show of a week of event blocks, as a start shows it: from the canvas's construction
+// over the week's items, read before, to the end of the window's first paint of the blocks.
+// The week holds 300 or 1,300 events of an hour each, of their own titles, from 07:00 to 20:00
+// on every day, and the window opens at 08:00. No run finds the pictures or text lines of
+// another, as a start finds none.
+void BM_WeekFirstShow(benchmark::State &state)
+{
+    const int events = int(state.range(0));
+    const QDate monday(2025, 3, 10);
+    Screen &s = screen(QStringLiteral("first-%1").arg(events), [events, monday](Screen &screen) {
+        for (int i = 0; i < events; ++i)
+            screen.put(QStringLiteral("first-%1").arg(i),
+                       QDateTime(monday.addDays(i % 7), QTime(7 + (i / 7) % 13, (i * 13) % 4 * 15)), 60);
+    });
+    s.model.setAnchorDate(Date::fromDateTime(QDateTime(monday, QTime(12, 0))));
+    s.load(CalendarViewModel::Mode::Week);
+    static int runs = 0;
+    double blocks = 0;
+    double mainThreadMs = 0;
+    for (auto _ : state) {
+        EventBlocks decorated(s);
+        FirstBlocksPaint watch;
+        QElapsedTimer phase;
+        const double mainThreadBefore = mainThreadMilliseconds();
+        phase.start();
+        CalendarCanvasView canvas(CalendarCanvasServices{
+            s.model, s.clock, nullptr, nullptr, {},
+            [&decorated](const ColumnContext &context) { return decorated.decorate(context); }});
+        // Each run in a type of its own, which no earlier picture or text line was made in: the
+        // spacing between words moves no glyph by a pixel.
+        QFont font = canvas.font();
+        font.setWordSpacing(0.001 * ++runs);
+        canvas.setFont(font);
+        canvas.resize(1400, 900);
+        canvas.show();
+        while (!watch.painted && phase.nsecsElapsed() < 10'000'000'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.SetIterationTime(double(phase.nsecsElapsed()) / 1e9);
+        mainThreadMs += mainThreadMilliseconds() - mainThreadBefore;
+        if (!watch.painted) {
+            state.SkipWithError("the canvas did not paint its blocks");
+            break;
+        }
+        blocks = 0;
+        for (const DayColumnView *column : canvas.timeGrid()->columns())
+            blocks += double(column->blocks().size());
+        // What a start does after its first frame, so that the next run begins where a start would.
+        QCoreApplication::processEvents();
+    }
+    state.counters["blocks"] = blocks;
+    // The main thread's processor time, which a busy machine stretches less than the wall time.
+    state.counters["main_cpu_ms"] = mainThreadMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_WeekFirstShow)
+    ->Arg(300)
+    ->Arg(1300)
+    ->Iterations(10)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->UseManualTime()

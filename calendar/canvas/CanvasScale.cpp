@@ -63,27 +63,32 @@ private:
     QHash<Key, QString> m_labels;
 };
 
-} // namespace
-
-QString clockLabel(Date instant, const CivilCalendar &calendar)
+// The time of `instant` in `calendar`'s zone, written in `locale`.
+QString clockLabel(Date instant, const CivilCalendar &calendar, const QLocale &locale)
 {
     thread_local KeptDateFormatter clock;
     thread_local KeptLabels<double> labels;
-    const QLocale locale = localizedLocale();
     return labels.find(instant.secondsSinceReference(), calendar, locale, [&] {
         return clock.format(instant, DateTexts::timePattern(locale), locale, calendar);
     });
 }
 
+} // namespace
+
+QString clockLabel(Date instant, const CivilCalendar &calendar)
+{
+    return clockLabel(instant, calendar, localizedLocale());
+}
+
 QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar)
 {
-    // A day step brings back the ranges of the day it left.
+    // A day step brings back the ranges of the day it left. The interface's locale is made
+    // anew at each ask: asked once for both times.
     thread_local KeptLabels<std::pair<double, double>> labels;
-    return labels.find(std::pair(start.secondsSinceReference(), end.secondsSinceReference()), calendar,
-                       localizedLocale(), [&] {
-                           return clockLabel(start, calendar) + QStringLiteral(" \u2013 ") +
-                               clockLabel(end, calendar);
-                       });
+    const QLocale locale = localizedLocale();
+    return labels.find(std::pair(start.secondsSinceReference(), end.secondsSinceReference()), calendar, locale, [&] {
+        return clockLabel(start, calendar, locale) + QStringLiteral(" \u2013 ") + clockLabel(end, calendar, locale);
+    });
 }
 
 } // namespace talvor::CanvasScale

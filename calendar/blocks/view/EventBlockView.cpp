@@ -258,7 +258,6 @@ void EventBlockView::setPaintedAtRest(bool painted)
     m_paintedAtRest = painted;
     if (painted) {
         followRest();
-        readyPicture();
     } else if (isHidden()) {
         show();
         Q_EMIT restingAreaChanged(geometry());
@@ -367,10 +366,7 @@ const QPixmap &EventBlockView::restingPicture()
     // compared here, cheaply: its key is made and looked up only when one of them changed.
     // A reminder's completion is compared too: it is written on the object the block holds,
     // from anywhere in the program, and the reload after keeps the block as it is.
-    const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
-    if (!m_pictureStale && !m_picture.pixmap.isNull() && size() == m_pictureKey.size &&
-        devicePixelRatioF() == m_pictureKey.pixelRatio && palette().isCopyOf(m_pictureKey.palette) &&
-        font() == m_pictureKey.font && (reminder && reminder->reminder->isCompleted()) == m_pictureKey.completed)
+    if (hasRestingPicture())
         return m_picture.pixmap;
     BlockPictures::Key key = RestingBlock::key(m_inputs, m_drag.isDragging(), m_drag.frame(), m_timeRange, size(),
                                                devicePixelRatioF(), palette(), font());
@@ -379,6 +375,14 @@ const QPixmap &EventBlockView::restingPicture()
     m_pictureKey = std::move(key);
     m_pictureStale = false;
     return m_picture.pixmap;
+}
+
+bool EventBlockView::hasRestingPicture() const
+{
+    const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
+    return !m_pictureStale && !m_picture.pixmap.isNull() && size() == m_pictureKey.size &&
+        devicePixelRatioF() == m_pictureKey.pixelRatio && palette().isCopyOf(m_pictureKey.palette) &&
+        font() == m_pictureKey.font && (reminder && reminder->reminder->isCompleted()) == m_pictureKey.completed;
 }
 
 void EventBlockView::readyPicture()

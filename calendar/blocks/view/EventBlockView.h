@@ -32,7 +32,8 @@ class Motion;
 // A column may paint its blocks at rest itself (setPaintedAtRest, RestingBlocksLayer): such a
 // block stays a hidden widget, still listed by accessibility as shown, and shows itself while it
 // has something of its own to show or take: the pointer or a drag over it (wake), a press, a
-// drag, a drop highlight, the pop.
+// drag, a drop highlight, the pop. A new block draws its picture only once its column paints
+// it or readies the pictures out of view.
 class EventBlockView : public QWidget {
     Q_OBJECT
 
@@ -81,6 +82,8 @@ public:
     void wake();
     // The block as it rests, in its size.
     const QPixmap &restingPicture();
+    // Whether the picture of the block as it rests is drawn for what it shows now.
+    bool hasRestingPicture() const;
     // The context menu's entries, in order ("Edit…", then "Return to list" for a reminder).
     QStringList menuEntries() const;
 

@@ -7,6 +7,7 @@
 #include "toolkit/BandedPaint.h"
 #include "toolkit/ShellColors.h"
 
+#include <QCache>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,30 +43,68 @@ QPixmap completionMark(bool completed, const QColor &color, qreal pixelRatio)
     return mark;
 }
 
-// Draws the block of `key` on `painter`, whose device is the block's size; the bottom of its
-// title.
-qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
+// A rounded corner of a few pixels lets bands of 32 lines stay on this thread.
+constexpr int bandLines = 32;
+
+// The block's colour as drawn.
+QColor baseOf(const BlockLook &style)
 {
-    const BlockLook &style = key.look;
-    const QColor base = style.desaturated ? desaturated(style.base) : style.base;
-    // The hours lie on the text background; the text keeps its colour's hue and reads on the
-    // fill as drawn.
-    const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
-    const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
-                                                ShellColors::over(fill, key.palette.color(QPalette::Base)));
-    const QRectF box(QPointF(0, 0), QSizeF(key.size));
-    const bool compact = box.height() < BlockGeometry::compactBelow;
+    return style.desaturated ? desaturated(style.base) : style.base;
+}
+
+// What the fill and border of a block show.
+struct Background {
+    QSize size;
+    qreal pixelRatio = 1;
+    QRgba64 base;
+    double fillOpacity = 0;
+    bool dashedBorder = false;
+    double opacity = 1;
+    bool operator==(const Background &) const = default;
+};
+
+size_t qHash(const Background &background, size_t seed = 0)
+{
+    return qHashMulti(seed, background.size.width(), background.size.height(), quint64(background.base),
+                      background.fillOpacity, background.dashedBorder, background.opacity);
+}
+
+// The painter's state every picture is drawn in.
+void begin(QPainter &painter, const BlockLook &style)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(style.opacity);
-    // Everything below is drawn inside the outline (the text column keeps clear of the
+}
+
+// The fill and border of a block of `key`, drawn once for each size and look and copied into each
+// picture: the blocks of a busy day share a few sizes and colours, and a rounded fill costs about
+// as much as the block's text.
+QPixmap background(const BlockPictures::Key &key)
+{
+    const BlockLook &style = key.look;
+    const QColor base = baseOf(style);
+    const Background wanted {key.size, key.pixelRatio, base.rgba64(), style.fillOpacity, style.dashedBorder,
+                             style.opacity};
+    // A day or two of busy columns' sizes; pixmaps go with the application.
+    static QCache<Background, QPixmap> kept = [] {
+        qAddPostRoutine([] { kept.clear(); });
+        return QCache<Background, QPixmap>(4 * 1024 * 1024);
+    }();
+    if (const QPixmap *found = kept.object(wanted))
+        return *found;
+    QPixmap pixmap(key.size * key.pixelRatio);
+    pixmap.setDevicePixelRatio(key.pixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    begin(painter, style);
+    // Everything drawn on it is drawn inside the outline (the text column keeps clear of the
     // corners), so no clip to the outline is needed: one would be rasterised for every picture.
+    const QRectF box(QPointF(0, 0), QSizeF(key.size));
     const QPainterPath shape = rounded(box, cornerRadius);
-    // A rounded corner of a few pixels lets bands of 32 lines stay on this thread.
-    static constexpr int bandLines = 32;
     BandedPaint::paintInBands(
         painter, box,
         [&] {
-            painter.fillPath(shape, fill);
+            painter.fillPath(shape, ShellColors::withOpacity(base, style.fillOpacity));
             if (style.dashedBorder) {
                 QPen dashed(base, 1.5, Qt::CustomDashLine, Qt::FlatCap);
                 dashed.setDashPattern({4 / 1.5, 3 / 1.5});
@@ -74,6 +113,25 @@ qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
             }
         },
         bandLines);
+    painter.end();
+    kept.insert(wanted, new QPixmap(pixmap), qsizetype(pixmap.width()) * pixmap.height() * pixmap.depth() / 8);
+    return pixmap;
+}
+
+// Draws what the block of `key` shows over its background on `painter`, whose device is the
+// block's size; the bottom of its title.
+qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
+{
+    const BlockLook &style = key.look;
+    const QColor base = baseOf(style);
+    // The hours lie on the text background; the text keeps its colour's hue and reads on the
+    // fill as drawn.
+    const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
+    const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
+                                                ShellColors::over(fill, key.palette.color(QPalette::Base)));
+    const QRectF box(QPointF(0, 0), QSizeF(key.size));
+    const bool compact = box.height() < BlockGeometry::compactBelow;
+    begin(painter, style);
 
     // The text column: the completion mark and the title, then the time range; it starts at
     // the top of the day for an item that began the day before.
@@ -154,9 +212,8 @@ BlockPictures::Key key(const BlockSpec &inputs, bool dragging, const BlockGeomet
 BlockPictures::Picture paint(const BlockPictures::Key &key)
 {
     BlockPictures::Picture picture;
-    picture.pixmap = QPixmap(key.size * key.pixelRatio);
-    picture.pixmap.setDevicePixelRatio(key.pixelRatio);
-    picture.pixmap.fill(Qt::transparent);
+    // A copy of the shared background, which the painter detaches.
+    picture.pixmap = background(key);
     QPainter painter(&picture.pixmap);
     picture.titleBottom = paintOn(painter, key);
     return picture;

@@ -3,6 +3,7 @@
 #include "calendar/blocks/view/EventBlockView.h"
 
 #include <QDragMoveEvent>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,6 +20,9 @@ RestingBlocksLayer::RestingBlocksLayer(QWidget &column) : QWidget(&column)
     // column, as the pointer's presses do.
     setAcceptDrops(true);
     setGeometry(column.rect());
+    m_readying.setSingleShot(true);
+    m_readying.setInterval(0);
+    connect(&m_readying, &QTimer::timeout, this, &RestingBlocksLayer::readyPictures);
 }
 
 void RestingBlocksLayer::setBlocks(QList<QPointer<EventBlockView>> blocks)
@@ -26,6 +30,7 @@ void RestingBlocksLayer::setBlocks(QList<QPointer<EventBlockView>> blocks)
     if (blocks == m_blocks)
         return;
     m_blocks = std::move(blocks);
+    m_unready = 0;
     setVisible(!m_blocks.isEmpty());
     m_composition.drop();
     update();
@@ -53,12 +58,32 @@ void RestingBlocksLayer::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect();
     const QList<RestingComposition::Placed> pictures = restingPictures(exposed);
     m_paintedComposed = false;
+    if (m_unready < m_blocks.size())
+        m_readying.start();
     if (pictures.isEmpty())
         return;
     QPainter painter(this);
     m_paintedComposed = m_composition.paint(painter, pictures, exposed) && m_composition.composedCount() > 0;
     // Made for the step's paint, used or not by it: the columns shown keep no image.
     m_composition.drop();
+}
+
+void RestingBlocksLayer::readyPictures()
+{
+    // A slice short enough that a key or the pointer waits for it no longer than for a frame.
+    static constexpr qint64 sliceNanoseconds = 4'000'000;
+    QElapsedTimer slice;
+    slice.start();
+    while (m_unready < m_blocks.size()) {
+        EventBlockView *block = m_blocks.at(m_unready++);
+        if (!block || !block->rests() || block->size().isEmpty() || block->hasRestingPicture())
+            continue;
+        block->restingPicture();
+        if (slice.nsecsElapsed() >= sliceNanoseconds) {
+            m_readying.start();
+            return;
+        }
+    }
 }
 
 void RestingBlocksLayer::wakeAt(QPoint position)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace talvor {
@@ -19,6 +20,9 @@ class EventBlockView;
 // that the step blends them as one image; the first paint that draws pictures lets it go.
 // A paint that finds any picture, place or order other than those they were put together from
 // draws each picture, and new blocks drop them.
+// A paint draws the pictures only of the blocks it shows; those of new blocks out of view are
+// drawn after it, a few milliseconds at a time between the window's other events, so that the
+// first frame of a busy week waits only for the hours in view and a scroll later finds them.
 class RestingBlocksLayer : public QWidget {
 public:
     explicit RestingBlocksLayer(QWidget &column);
@@ -41,10 +45,16 @@ private:
     void wakeAt(QPoint position);
     // The pictures of the resting blocks within `area`, bottom first.
     QList<RestingComposition::Placed> restingPictures(const QRect &area) const;
+    // Draws the next slice of the pictures of resting blocks that no paint drew yet, and plans
+    // the next one while some are left.
+    void readyPictures();
 
     QList<QPointer<EventBlockView>> m_blocks;
     RestingComposition m_composition;
     bool m_paintedComposed = false;
+    // The blocks from m_unready on may lack their pictures: readied from the first paint on.
+    qsizetype m_unready = 0;
+    QTimer m_readying;
 };
 
 } // namespace talvor

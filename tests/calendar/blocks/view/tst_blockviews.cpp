@@ -4,6 +4,7 @@
 #include "calendar/blocks/view/EventBlockView.h"
 #include "calendar/blocks/view/GhostOverlay.h"
 #include "calendar/blocks/view/ReminderDropArea.h"
+#include "calendar/blocks/view/RestingBlock.h"
 #include "calendar/blocks/view/TravelTimeBar.h"
 #include "links/drag/DragPayloads.h"
 #include "localization/Localization.h"
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void aChangedBlockPaintsWhatItShows();
     void anEventOverMidnightShowsItsTextInBothDays();
     void blockPicturesStayWithinTheirBudget();
+    void blocksOfOneSizeShareOnlyTheFillTheyShow_data();
+    void blocksOfOneSizeShareOnlyTheFillTheyShow();
     void wrappedTextsFollowTheirFontAndWidth();
     void reminderDropArea();
 };
@@ -510,6 +513,38 @@ void BlockViewsTest::anEventOverMidnightShowsItsTextInBothDays()
     QVERIFY(inkRows(evening, 0, 20) > 0);
     QCOMPARE(inkRows(morning, 0, 56), 0);
     QVERIFY(inkRows(morning, 56, 76) > 0);
+}
+
+using LookChange = std::function<void(BlockLook &)>;
+Q_DECLARE_METATYPE(LookChange)
+
+void BlockViewsTest::blocksOfOneSizeShareOnlyTheFillTheyShow_data()
+{
+    QTest::addColumn<LookChange>("change");
+    QTest::newRow("colour") << LookChange([](BlockLook &look) { look.base = QColor(255, 45, 85); });
+    QTest::newRow("fill") << LookChange([](BlockLook &look) { look.fillOpacity = 0.9; });
+    QTest::newRow("dashed border") << LookChange([](BlockLook &look) { look.dashedBorder = true; });
+    QTest::newRow("faded") << LookChange([](BlockLook &look) { look.opacity = 0.32; });
+    QTest::newRow("desaturated") << LookChange([](BlockLook &look) { look.desaturated = true; });
+}
+
+// Blocks of one size draw their fill once and share it: a look that fills or frames a block
+// otherwise keeps a fill of its own, whichever is drawn first.
+void BlockViewsTest::blocksOfOneSizeShareOnlyTheFillTheyShow()
+{
+    QFETCH(LookChange, change);
+    // No text, so that the pictures show only their fill and border.
+    BlockPictures::Key plain;
+    plain.size = QSize(37, 61);
+    plain.look.base = QColor(52, 120, 246);
+    BlockPictures::Key other = plain;
+    change(other.look);
+    for (const bool plainFirst : {true, false}) {
+        const QImage first = RestingBlock::paint(plainFirst ? plain : other).pixmap.toImage();
+        const QImage second = RestingBlock::paint(plainFirst ? other : plain).pixmap.toImage();
+        QVERIFY(first != second);
+        QCOMPARE(RestingBlock::paint(plainFirst ? plain : other).pixmap.toImage(), first);
+    }
 }
 
 void BlockViewsTest::blockPicturesStayWithinTheirBudget()

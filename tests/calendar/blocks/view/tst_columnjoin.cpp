@@ -327,6 +327,8 @@ private Q_SLOTS:
     void thePointerSelectsAndMovesAPaintedBlock();
     void restingBlocksAreListedToAccessibility();
     void aColumnOutOfViewIsReachedOnlyOnceShown();
+    void blocksOutOfViewAreDrawnAfterThePaint_data();
+    void blocksOutOfViewAreDrawnAfterThePaint();
     void aJustScheduledBlockPopsAndRestsAgain();
     void week_data();
     void week();
@@ -1263,6 +1265,48 @@ void ColumnJoinTest::aColumnOutOfViewIsReachedOnlyOnceShown()
     for (const QPointer<QWidget> &block : away->blocks())
         QVERIFY(!QAccessible::queryAccessibleInterface(block)->state().invisible);
     QVERIFY(tabbed().contains(complete));
+}
+
+void ColumnJoinTest::blocksOutOfViewAreDrawnAfterThePaint_data()
+{
+    // Where the hours stand when the window paints the new blocks.
+    QTest::addColumn<int>("scrolledTo");
+    QTest::newRow("the evening out of view") << 8;
+    QTest::newRow("scrolled to the evening first") << 14;
+}
+
+// New blocks draw no picture before their column paints: the paint draws those in view, and
+// those out of view are drawn while the window waits. A block scrolled into view before then
+// shows as its widget paints it.
+void ColumnJoinTest::blocksOutOfViewAreDrawnAfterThePaint()
+{
+    QFETCH(int, scrolledTo);
+    JoinedCanvas j;
+    j.scrollTo(8);
+    const Date saturday = local(2025, 3, 1);
+    j.window.setUpdatesEnabled(false);
+    j.fx.screen.putEvent(u"Tea with Mira"_qs, local(2025, 3, 1, 16), local(2025, 3, 1, 17));
+    j.fx.screen.putEvent(u"Late call"_qs, local(2025, 3, 1, 22), local(2025, 3, 1, 23));
+    j.reloadAfterAWrite();
+    EventBlockView *tea = j.block(saturday, u"Tea with Mira"_qs);
+    EventBlockView *late = j.block(saturday, u"Late call"_qs);
+    QVERIFY(tea && late && tea->rests() && late->rests());
+    QVERIFY(!tea->hasRestingPicture());
+    QVERIFY(!late->hasRestingPicture());
+    j.scrollTo(scrolledTo);
+    const QWidget *viewport = j.canvas->timeGrid()->scroller()->viewport();
+    const auto inView = [&](const EventBlockView *block) {
+        return QRect(block->parentWidget()->mapTo(viewport, block->pos()), block->size()).intersects(viewport->rect());
+    };
+    QVERIFY(inView(tea));
+    QCOMPARE(inView(late), scrolledTo > 8);
+    j.window.setUpdatesEnabled(true);
+    j.window.repaint();
+    QVERIFY(tea->hasRestingPicture());
+    QCOMPARE(late->hasRestingPicture(), inView(late));
+    QTRY_VERIFY(late->hasRestingPicture());
+    j.scrollTo(14);
+    QCOMPARE(j.shown(saturday), j.shownByTheBlocks(saturday));
 }
 
 void ColumnJoinTest::aJustScheduledBlockPopsAndRestsAgain()
