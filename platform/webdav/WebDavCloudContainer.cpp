@@ -115,6 +115,8 @@ Result<QString, CloudError> WebDavCloudContainer::createUser()
     // loses; with no claim there any more, its maker went before writing the file, and the
     // next round claims again. A second 403 with no claim there is a refusal.
     bool refusedBefore = false;
+    // Another computer's take-over is waited for once: it writes the file at once.
+    bool waitedForTakeOver = false;
     for (int round = 0; round < claimRounds; ++round) {
         if (round > 0) {
             Result<std::optional<QString>, CloudError> stored = readUser();
@@ -155,11 +157,13 @@ Result<QString, CloudError> WebDavCloudContainer::createUser()
             return Failure{takeOver.error()};
         if (*takeOver == TakeOver::Taken)
             return writeClaimedUser();
-        if (*takeOver == TakeOver::Young)
+        if (*takeOver == TakeOver::Young || (*takeOver == TakeOver::TakenByAnother && waitedForTakeOver))
             break;
-        // Another computer took it over: the next round waits for its file. A claim gone is
+        // The next round waits for the file of the computer that took it over; a claim gone is
         // free for the next round, and one made again later is another.
-        if (*takeOver == TakeOver::Gone)
+        if (*takeOver == TakeOver::TakenByAnother)
+            waitedForTakeOver = true;
+        else
             forgetUndatedClaim();
     }
     return Failure{CloudError::make(CloudErrorCode::ServiceUnavailable,
@@ -216,6 +220,17 @@ Result<std::optional<QString>, CloudError> WebDavCloudContainer::waitForClaimedU
 Result<WebDavCloudContainer::TakeOver, CloudError> WebDavCloudContainer::takeOverStaleClaim()
 {
     const QString claim = m_layout.accountClaimFolder();
+    // The claim's own date first: a take-over made inside it after this listing is then seen
+    // in the next one.
+    Result<QList<WebDavEntry>, CloudError> listed = m_client.list(m_layout.containerFolder());
+    if (!listed)
+        return Failure{listed.error()};
+    const QString name = claim.section(u'/', -2, -2);
+    const auto found = std::find_if(listed->cbegin(), listed->cend(), [&name](const WebDavEntry &entry) {
+        return entry.collection && entry.name == name;
+    });
+    if (found == listed->cend())
+        return TakeOver::Gone;
     Result<QList<WebDavEntry>, CloudError> inside = m_client.list(claim);
     if (!inside && inside.error().code == CloudErrorCode::UnknownItem)
         return TakeOver::Gone;
@@ -223,7 +238,7 @@ Result<WebDavCloudContainer::TakeOver, CloudError> WebDavCloudContainer::takeOve
         return Failure{inside.error()};
     // The newest take-over counts; without one, the claim itself.
     qint64 newest = 0;
-    QDateTime made;
+    QDateTime made = found->lastModified;
     for (const WebDavEntry &entry : *inside) {
         const std::optional<qint64> number = entry.collection ? WebDavLayout::numberOfFolder(entry.name) : std::nullopt;
         if (number && *number > newest) {
@@ -231,21 +246,9 @@ Result<WebDavCloudContainer::TakeOver, CloudError> WebDavCloudContainer::takeOve
             made = entry.lastModified;
         }
     }
-    if (newest == 0) {
-        Result<QList<WebDavEntry>, CloudError> listed = m_client.list(m_layout.containerFolder());
-        if (!listed)
-            return Failure{listed.error()};
-        const QString name = claim.section(u'/', -2, -2);
-        const auto found = std::find_if(listed->cbegin(), listed->cend(), [&name](const WebDavEntry &entry) {
-            return entry.collection && entry.name == name;
-        });
-        if (found == listed->cend())
-            return TakeOver::Gone;
-        made = found->lastModified;
-    }
     const QString current = newest == 0 ? claim : claim + WebDavLayout::numberedFolder(newest) + u'/';
     if (claimAge(current, made) <= double(staleClaimSeconds))
-        return TakeOver::Young;
+        return newest == 0 ? TakeOver::Young : TakeOver::TakenByAnother;
     Result<WebDavAnswer, WebDavTransportError> taken =
         m_client.send({"MKCOL", claim + WebDavLayout::numberedFolder(newest + 1) + u'/'});
     if (!taken)
@@ -254,7 +257,7 @@ Result<WebDavCloudContainer::TakeOver, CloudError> WebDavCloudContainer::takeOve
         return TakeOver::Taken;
     // 405 (or Apache's 403 to the loser at the same moment): another computer's came first.
     if (taken->status == 405 || taken->status == 403)
-        return TakeOver::Lost;
+        return TakeOver::TakenByAnother;
     // The claim went meanwhile.
     if (taken->status == 409)
         return TakeOver::Gone;

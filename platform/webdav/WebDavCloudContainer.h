@@ -66,8 +66,8 @@ private:
         Gone,
         // This computer holds the stale claim now.
         Taken,
-        // Another computer took it over first.
-        Lost,
+        // Another computer took it over a moment ago, or first.
+        TakenByAnother,
     };
     Result<TakeOver, CloudError> takeOverStaleClaim();
     // Seconds since the claim (or the take-over of it) at `path` was made, by the server's date,

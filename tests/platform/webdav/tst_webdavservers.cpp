@@ -662,6 +662,7 @@ void WebDavServersTest::computersTakingOverOneStaleClaimWriteOneAccount()
     QFETCH(WebDavServer::Kind, kind);
     START_SERVER(kind);
     QVERIFY(QDir().mkpath(containerOnDisk() + u"/account-claim"_s));
+    QVERIFY(ageFolder(containerOnDisk() + u"/account-claim"_s, int(WebDavCloudContainer::staleClaimSeconds + 60)));
     QMutex mutex;
     QWaitCondition changed;
     int listings = 0;
@@ -688,9 +689,8 @@ void WebDavServersTest::computersTakingOverOneStaleClaimWriteOneAccount()
     };
     WebDavGate gate(m_server->port(), before, after);
     QVERIFY(gate.isListening());
-    FakeClock clock(Date::fromDateTime(QDateTime::currentDateTimeUtc().addSecs(WebDavCloudContainer::staleClaimSeconds + 60)));
-    Computer laptop(gate.baseUrl() + u"Talvor"_s, {}, &clock);
-    Computer desktop(gate.baseUrl() + u"Talvor"_s, {}, &clock);
+    Computer laptop(gate.baseUrl() + u"Talvor"_s);
+    Computer desktop(gate.baseUrl() + u"Talvor"_s);
     QFuture<Result<CloudRecordID, CloudError>> laptopAsked =
         QtConcurrent::run([&laptop] { return laptop.container->userRecordID(); });
     const Result<CloudRecordID, CloudError> desktopUser = desktop.container->userRecordID();
