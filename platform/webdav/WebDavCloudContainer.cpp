@@ -112,10 +112,11 @@ Result<QString, CloudError> WebDavCloudContainer::createUser()
         return Failure{made.error()};
     const QString claim = m_layout.accountClaimFolder();
     // Apache answers 403 to the one of two computers making the claim at the same moment that
-    // loses; with no claim there any more, its maker went before writing the file, and the
-    // next round claims again. A second 403 with no claim there is a refusal.
+    // loses; with no claim there any more, its maker is done or gave up, and the next round
+    // reads the file or claims again. A second 403 with no claim there is a refusal.
     bool refusedBefore = false;
-    // Another computer's take-over is waited for once: it writes the file at once.
+    // Another computer's take-over is waited for once: its computer writes the file straight
+    // after making it.
     bool waitedForTakeOver = false;
     for (int round = 0; round < claimRounds; ++round) {
         if (round > 0) {

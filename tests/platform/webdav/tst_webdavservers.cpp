@@ -83,6 +83,18 @@ Pulled pull(CloudDatabase &database, const std::optional<CloudChangeToken> &sinc
     return pulled;
 }
 
+// Another computer's account file, put on the server's disk whole, as the server's own writes
+// of a file appear.
+bool placeAccountFile(const QString &container, const QString &user, const QTemporaryDir &scratch)
+{
+    QFile account(scratch.filePath(u"account.json"_s));
+    if (!account.open(QIODevice::WriteOnly) ||
+        account.write(R"({"format":"talvor.account","userRecordName":")" + user.toUtf8() + R"(","version":1})") < 0)
+        return false;
+    account.close();
+    return account.rename(container + u"/account.json"_s);
+}
+
 // Dates a folder on the server's disk `seconds` back.
 bool ageFolder(const QString &path, int seconds)
 {
@@ -558,10 +570,7 @@ void WebDavServersTest::anAccountClaimedByAnotherComputerIsWaitedFor()
     QThread::msleep(300);
     QVERIFY(!asked.isFinished());
     const QString user = u"_0123456789abcdef0123456789abcdef"_s;
-    QFile account(container + u"/account.json"_s);
-    QVERIFY(account.open(QIODevice::WriteOnly));
-    account.write(R"({"format":"talvor.account","userRecordName":")" + user.toUtf8() + R"(","version":1})");
-    account.close();
+    QVERIFY(placeAccountFile(container, user, *m_folder));
     const Result<CloudRecordID, CloudError> answer = asked.result();
     QVERIFY2(answer, qPrintable(answer ? QString() : answer.error().detail));
     QCOMPARE(answer->recordName, user);
@@ -629,11 +638,7 @@ void WebDavServersTest::aTakeOverMadeFirstByAnotherComputerIsWaitedFor()
             QDir().mkdir(claim + u'/' + WebDavLayout::numberedFolder(1));
             other = std::thread([this, user] {
                 QThread::msleep(1000);
-                QFile account(m_folder->filePath(u"account.json"_s));
-                if (account.open(QIODevice::WriteOnly))
-                    account.write(R"({"format":"talvor.account","userRecordName":")" + user.toUtf8() + R"(","version":1})");
-                account.close();
-                account.rename(containerOnDisk() + u"/account.json"_s);
+                placeAccountFile(containerOnDisk(), user, *m_folder);
             });
         }
         return std::nullopt;
