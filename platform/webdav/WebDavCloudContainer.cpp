@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <algorithm>
+
 namespace talvor {
 
 Result<std::unique_ptr<WebDavCloudContainer>, CloudError> WebDavCloudContainer::open(WebDavCloudContainerOptions options)
@@ -35,6 +37,7 @@ WebDavCloudContainer::WebDavCloudContainer(WebDavCloudContainerOptions options, 
       m_assets(std::move(assets)),
       m_layout(options.identifier),
       m_clock(options.clock ? *options.clock : Clock::system()),
+      m_monotonicClock(options.monotonicClock ? *options.monotonicClock : Clock::monotonic()),
       m_database(*this, m_client, m_layout, m_assets, m_clock, options.database)
 {
 }
@@ -108,49 +111,74 @@ Result<QString, CloudError> WebDavCloudContainer::createUser()
     if (Result<void, CloudError> made = m_database.ensureContainerFolder(); !made)
         return Failure{made.error()};
     const QString claim = m_layout.accountClaimFolder();
-    // A second round only after a stale claim was taken away.
-    for (int round = 0; round < 2; ++round) {
+    // Apache answers 403 to the one of two computers making the claim at the same moment that
+    // loses; with no claim there any more, its maker is done or gave up, and the next round
+    // reads the file or claims again. A second 403 with no claim there is a refusal.
+    bool refusedBefore = false;
+    // Another computer's take-over is waited for once: its computer writes the file straight
+    // after making it.
+    bool waitedForTakeOver = false;
+    for (int round = 0; round < claimRounds; ++round) {
+        if (round > 0) {
+            Result<std::optional<QString>, CloudError> stored = readUser();
+            if (!stored)
+                return Failure{stored.error()};
+            if (*stored)
+                return **stored;
+        }
         Result<WebDavAnswer, WebDavTransportError> claimed = m_client.send({"MKCOL", claim});
         if (!claimed)
             return Failure{claimed.error().cloudError()};
-        if (claimed->succeeded()) {
-            Result<QString, CloudError> written = writeUser();
-            // The claim goes whatever came of the write: a later try claims anew.
-            std::ignore = m_client.send({"DELETE", claim});
-            return written;
-        }
-        // 405: the claim is there. Apache answers 403 to the one of two computers making it
-        // at the same moment that loses: a claim there now is another computer's, and one gone
-        // already left the file its computer wrote.
+        if (claimed->succeeded())
+            return writeClaimedUser();
         if (claimed->status == 403) {
             Result<WebDavAnswer, WebDavTransportError> there = m_client.send({"PROPFIND", claim, {{"Depth", "0"}}});
-            if (there && there->status == 207) {
-                claimed->status = 405;
-            } else {
-                Result<std::optional<QString>, CloudError> stored = readUser();
-                if (!stored)
-                    return Failure{stored.error()};
-                if (*stored)
-                    return **stored;
+            if (!there)
+                return Failure{there.error().cloudError()};
+            if (there->status != 207) {
+                if (refusedBefore)
+                    return Failure{claimed->cloudError(QStringLiteral("claiming the account file"))};
+                refusedBefore = true;
+                continue;
             }
-        }
-        if (claimed->status != 405)
+        } else if (claimed->status != 405) {
             return Failure{claimed->cloudError(QStringLiteral("claiming the account file"))};
+        }
+        // The claim is another computer's.
         Result<std::optional<QString>, CloudError> theirs = waitForClaimedUser();
         if (!theirs)
             return Failure{theirs.error()};
-        if (*theirs)
+        if (*theirs) {
+            forgetUndatedClaim();
             return **theirs;
+        }
         // The claim stays and no file came: its computer stopped before writing, or is slow.
-        Result<bool, CloudError> stale = isClaimStale();
-        if (!stale)
-            return Failure{stale.error()};
-        if (!*stale)
+        Result<TakeOver, CloudError> takeOver = takeOverStaleClaim();
+        if (!takeOver)
+            return Failure{takeOver.error()};
+        if (*takeOver == TakeOver::Taken)
+            return writeClaimedUser();
+        if (*takeOver == TakeOver::Young || (*takeOver == TakeOver::TakenByAnother && waitedForTakeOver))
             break;
-        std::ignore = m_client.send({"DELETE", claim});
+        // The next round waits for the file of the computer that took it over; a claim gone is
+        // free for the next round, and one made again later is another.
+        if (*takeOver == TakeOver::TakenByAnother)
+            waitedForTakeOver = true;
+        else
+            forgetUndatedClaim();
     }
     return Failure{CloudError::make(CloudErrorCode::ServiceUnavailable,
                                     QStringLiteral("another computer is setting up the account on the server"))};
+}
+
+Result<QString, CloudError> WebDavCloudContainer::writeClaimedUser()
+{
+    forgetUndatedClaim();
+    Result<QString, CloudError> written = writeUser();
+    // The claim goes, with any take-over inside it, whatever came of the write: a later try
+    // claims anew.
+    std::ignore = m_client.send({"DELETE", m_layout.accountClaimFolder()});
+    return written;
 }
 
 Result<QString, CloudError> WebDavCloudContainer::writeUser()
@@ -187,19 +215,73 @@ Result<std::optional<QString>, CloudError> WebDavCloudContainer::waitForClaimedU
     }
 }
 
-Result<bool, CloudError> WebDavCloudContainer::isClaimStale()
+// A take-over is claimed as the claim is, by a numbered folder inside it that only one computer
+// makes: deleting the stale claim and making it again would let a second computer that judged
+// it stale at the same moment delete the first one's new claim, and both would write the file.
+Result<WebDavCloudContainer::TakeOver, CloudError> WebDavCloudContainer::takeOverStaleClaim()
 {
+    const QString claim = m_layout.accountClaimFolder();
+    // The claim's own date first: a take-over made inside it after this listing is then seen
+    // in the next one.
     Result<QList<WebDavEntry>, CloudError> listed = m_client.list(m_layout.containerFolder());
     if (!listed)
         return Failure{listed.error()};
-    const QString name = m_layout.accountClaimFolder().section(u'/', -2, -2);
-    for (const WebDavEntry &entry : *listed) {
-        if (entry.collection && entry.name == name)
-            return entry.lastModified.isValid() &&
-                m_clock.now().secondsSince(Date::fromDateTime(entry.lastModified)) > double(staleClaimSeconds);
+    const QString name = claim.section(u'/', -2, -2);
+    const auto found = std::find_if(listed->cbegin(), listed->cend(), [&name](const WebDavEntry &entry) {
+        return entry.collection && entry.name == name;
+    });
+    if (found == listed->cend())
+        return TakeOver::Gone;
+    Result<QList<WebDavEntry>, CloudError> inside = m_client.list(claim);
+    if (!inside && inside.error().code == CloudErrorCode::UnknownItem)
+        return TakeOver::Gone;
+    if (!inside)
+        return Failure{inside.error()};
+    // The newest take-over counts; without one, the claim itself.
+    qint64 newest = 0;
+    QDateTime made = found->lastModified;
+    for (const WebDavEntry &entry : *inside) {
+        const std::optional<qint64> number = entry.collection ? WebDavLayout::numberOfFolder(entry.name) : std::nullopt;
+        if (number && *number > newest) {
+            newest = *number;
+            made = entry.lastModified;
+        }
     }
-    // Gone meanwhile: the next claim is free.
-    return true;
+    const QString current = newest == 0 ? claim : claim + WebDavLayout::numberedFolder(newest) + u'/';
+    if (claimAge(current, made) <= double(staleClaimSeconds))
+        return newest == 0 ? TakeOver::Young : TakeOver::TakenByAnother;
+    Result<WebDavAnswer, WebDavTransportError> taken =
+        m_client.send({"MKCOL", claim + WebDavLayout::numberedFolder(newest + 1) + u'/'});
+    if (!taken)
+        return Failure{taken.error().cloudError()};
+    if (taken->succeeded())
+        return TakeOver::Taken;
+    // 405 (or Apache's 403 to the loser at the same moment): another computer's came first.
+    if (taken->status == 405 || taken->status == 403)
+        return TakeOver::TakenByAnother;
+    // The claim went meanwhile.
+    if (taken->status == 409)
+        return TakeOver::Gone;
+    return Failure{taken->cloudError(QStringLiteral("taking over the account claim"))};
+}
+
+double WebDavCloudContainer::claimAge(const QString &path, const QDateTime &lastModified)
+{
+    if (lastModified.isValid())
+        return m_clock.now().secondsSince(Date::fromDateTime(lastModified));
+    // Counted on this computer's clock that never jumps, from its first sighting: the claim of a
+    // computer that stopped goes after the same time on a server that dates no folders.
+    const Date now = m_monotonicClock.now();
+    QMutexLocker lock(&m_mutex);
+    if (!m_undatedClaim || m_undatedClaim->first != path)
+        m_undatedClaim = std::pair{path, now};
+    return now.secondsSince(m_undatedClaim->second);
+}
+
+void WebDavCloudContainer::forgetUndatedClaim()
+{
+    QMutexLocker lock(&m_mutex);
+    m_undatedClaim.reset();
 }
 
 } // namespace talvor

@@ -16,7 +16,8 @@ inline const QString password = QStringLiteral("s3cret-Pässword");
 // One computer: a container over the server's folder with an asset cache of its own.
 struct Computer {
     explicit Computer(const QString &folderURL, WebDavDatabaseOptions options = {}, const Clock *clock = nullptr,
-                      std::optional<QSslConfiguration> ssl = std::nullopt, int timeoutMilliseconds = 10000)
+                      std::optional<QSslConfiguration> ssl = std::nullopt, int timeoutMilliseconds = 10000,
+                      const Clock *monotonicClock = nullptr)
     {
         WebDavCloudContainerOptions container;
         container.identifier = containerIdentifier;
@@ -27,6 +28,7 @@ struct Computer {
         container.endpoint.timeoutMilliseconds = timeoutMilliseconds;
         container.assetFolder = assets.path();
         container.clock = clock;
+        container.monotonicClock = monotonicClock;
         container.database = options;
         Result<std::unique_ptr<WebDavCloudContainer>, CloudError> opened = WebDavCloudContainer::open(container);
         if (opened)

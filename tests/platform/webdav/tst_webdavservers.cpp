@@ -1,19 +1,27 @@
 #include "platform/webdav/WebDavCloudContainer.h"
 #include "platform/webdav/WebDavLayout.h"
 #include "tests/platform/webdav/WebDavFixtures.h"
+#include "tests/platform/webdav/WebDavGate.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/WebDavServers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/time.h>
+
+#include <thread>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -75,6 +83,34 @@ Pulled pull(CloudDatabase &database, const std::optional<CloudChangeToken> &sinc
     return pulled;
 }
 
+// Another computer's account file, put on the server's disk whole, as the server's own writes
+// of a file appear.
+bool placeAccountFile(const QString &container, const QString &user, const QTemporaryDir &scratch)
+{
+    QFile account(scratch.filePath(u"account.json"_s));
+    if (!account.open(QIODevice::WriteOnly) ||
+        account.write(R"({"format":"talvor.account","userRecordName":")" + user.toUtf8() + R"(","version":1})") < 0)
+        return false;
+    account.close();
+    return account.rename(container + u"/account.json"_s);
+}
+
+// Dates a folder on the server's disk `seconds` back.
+bool ageFolder(const QString &path, int seconds)
+{
+    const time_t when = time_t(QDateTime::currentSecsSinceEpoch() - seconds);
+    const timeval times[2] = {{when, 0}, {when, 0}};
+    return ::utimes(QFile::encodeName(path).constData(), times) == 0;
+}
+
+int accountWrites(const WebDavGate &gate)
+{
+    int writes = 0;
+    for (const WebDavGate::Exchange &exchange : gate.exchanges())
+        writes += exchange.method == "PUT" && exchange.path.endsWith("/account.json");
+    return writes;
+}
+
 } // namespace
 
 class WebDavServersTest : public QObject {
@@ -91,6 +127,12 @@ private Q_SLOTS:
     void anAccountClaimedByAnotherComputerIsWaitedFor();
     void aClaimWithoutAnAccountFile_data();
     void aClaimWithoutAnAccountFile();
+    void aTakeOverMadeFirstByAnotherComputerIsWaitedFor();
+    void computersTakingOverOneStaleClaimWriteOneAccount_data();
+    void computersTakingOverOneStaleClaimWriteOneAccount();
+    void aClaimRefusedWith403_data();
+    void aClaimRefusedWith403();
+    void anUndatedClaimIsTakenOverOnceSeenLongEnough();
     void batchesWrittenAtOnceAllLand_data();
     void batchesWrittenAtOnceAllLand();
     void staleChangeTagsConflict();
@@ -107,6 +149,7 @@ private Q_SLOTS:
 private:
     bool startServer(WebDavServer::Kind kind, WebDavServer::Transport transport = WebDavServer::Transport::Http);
     QString folderURL() const { return m_server->baseUrl() + u"Talvor"_s; }
+    QString containerOnDisk() const { return m_server->documents() + u"/Talvor/"_s + containerIdentifier; }
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<WebDavServer> m_server;
@@ -527,10 +570,7 @@ void WebDavServersTest::anAccountClaimedByAnotherComputerIsWaitedFor()
     QThread::msleep(300);
     QVERIFY(!asked.isFinished());
     const QString user = u"_0123456789abcdef0123456789abcdef"_s;
-    QFile account(container + u"/account.json"_s);
-    QVERIFY(account.open(QIODevice::WriteOnly));
-    account.write(R"({"format":"talvor.account","userRecordName":")" + user.toUtf8() + R"(","version":1})");
-    account.close();
+    QVERIFY(placeAccountFile(container, user, *m_folder));
     const Result<CloudRecordID, CloudError> answer = asked.result();
     QVERIFY2(answer, qPrintable(answer ? QString() : answer.error().detail));
     QCOMPARE(answer->recordName, user);
@@ -541,33 +581,199 @@ void WebDavServersTest::anAccountClaimedByAnotherComputerIsWaitedFor()
 void WebDavServersTest::aClaimWithoutAnAccountFile_data()
 {
     QTest::addColumn<int>("claimAgeSeconds");
+    // The age of a take-over inside the claim; none below zero.
+    QTest::addColumn<int>("takeOverAgeSeconds");
+    QTest::addColumn<bool>("takenOver");
+    const int stale = int(WebDavCloudContainer::staleClaimSeconds + 60);
     // Its computer may still write the file: this one tries again later, and leaves the claim.
-    QTest::newRow("young") << 0;
+    QTest::newRow("young") << 0 << -1 << false;
     // Its computer stopped before writing the file: this one takes the claim over.
-    QTest::newRow("stale") << int(WebDavCloudContainer::staleClaimSeconds + 60);
+    QTest::newRow("stale") << stale << -1 << true;
+    // Another computer took the stale claim over a moment ago and may still write the file.
+    QTest::newRow("stale, taken over since") << stale << 0 << false;
+    // ... or stopped too.
+    QTest::newRow("stale, and so is its take-over") << stale << stale << true;
 }
 
 void WebDavServersTest::aClaimWithoutAnAccountFile()
 {
     QFETCH(int, claimAgeSeconds);
+    QFETCH(int, takeOverAgeSeconds);
+    QFETCH(bool, takenOver);
     START_SERVER(WebDavServer::Kind::Apache);
-    const QString container = m_server->documents() + u"/Talvor/"_s + containerIdentifier;
-    QVERIFY(QDir().mkpath(container + u"/account-claim"_s));
-    // The claim's age as this computer's clock sees it.
-    FakeClock clock(Date::fromDateTime(QDateTime::currentDateTimeUtc().addSecs(claimAgeSeconds)));
-    Computer desktop(folderURL(), {}, &clock);
+    const QString claim = containerOnDisk() + u"/account-claim"_s;
+    const QString takeOver = claim + u'/' + WebDavLayout::numberedFolder(1);
+    QVERIFY(QDir().mkpath(takeOverAgeSeconds < 0 ? claim : takeOver));
+    if (takeOverAgeSeconds >= 0)
+        QVERIFY(ageFolder(takeOver, takeOverAgeSeconds));
+    QVERIFY(ageFolder(claim, claimAgeSeconds));
+    Computer desktop(folderURL());
     const Result<CloudRecordID, CloudError> answer = desktop.container->userRecordID();
-    if (claimAgeSeconds == 0) {
+    if (!takenOver) {
         QVERIFY(!answer);
         QCOMPARE(answer.error().code, CloudErrorCode::ServiceUnavailable);
         QVERIFY(answer.error().isRetryable());
-        QVERIFY(QFileInfo(container + u"/account-claim"_s).isDir());
-        QVERIFY(!QFile::exists(container + u"/account.json"_s));
+        QVERIFY(QFileInfo(claim).isDir());
+        QVERIFY(!QFile::exists(containerOnDisk() + u"/account.json"_s));
     } else {
         QVERIFY2(answer, qPrintable(answer ? QString() : answer.error().detail));
         QCOMPARE(Computer(folderURL()).container->userRecordID()->recordName, answer->recordName);
-        QVERIFY(!QFileInfo::exists(container + u"/account-claim"_s));
+        QVERIFY(!QFileInfo::exists(claim));
     }
+}
+
+// The stale claim this computer is about to take over is taken over by another computer
+// first: this one waits for that computer's file and writes none.
+void WebDavServersTest::aTakeOverMadeFirstByAnotherComputerIsWaitedFor()
+{
+    START_SERVER(WebDavServer::Kind::Apache);
+    const QString claim = containerOnDisk() + u"/account-claim"_s;
+    QVERIFY(QDir().mkpath(claim));
+    QVERIFY(ageFolder(claim, int(WebDavCloudContainer::staleClaimSeconds + 60)));
+    const QString user = u"_0123456789abcdef0123456789abcdef"_s;
+    std::thread other;
+    WebDavGate gate(m_server->port(), [&](const WebDavGate::Request &request) -> std::optional<WebDavGate::Answer> {
+        if (request.method == "MKCOL" && request.path.endsWith("/account-claim/" + WebDavLayout::numberedFolder(1).toUtf8() + '/') &&
+            !other.joinable()) {
+            QDir().mkdir(claim + u'/' + WebDavLayout::numberedFolder(1));
+            other = std::thread([this, user] {
+                QThread::msleep(1000);
+                placeAccountFile(containerOnDisk(), user, *m_folder);
+            });
+        }
+        return std::nullopt;
+    });
+    QVERIFY(gate.isListening());
+    Computer desktop(gate.baseUrl() + u"Talvor"_s);
+    const Result<CloudRecordID, CloudError> answer = desktop.container->userRecordID();
+    if (other.joinable())
+        other.join();
+    QVERIFY2(answer, qPrintable(answer ? QString() : answer.error().detail));
+    QCOMPARE(answer->recordName, user);
+    QCOMPARE(accountWrites(gate), 0);
+    // The claim is its taker's to take away.
+    QVERIFY(QFileInfo(claim).isDir());
+}
+
+void WebDavServersTest::computersTakingOverOneStaleClaimWriteOneAccount_data()
+{
+    recordsTravelBothWays_data();
+}
+
+// Two computers waiting for the same stale claim judge it stale from the same listing; the
+// second acts on it only after the first took it over and is writing the file.
+void WebDavServersTest::computersTakingOverOneStaleClaimWriteOneAccount()
+{
+    QFETCH(WebDavServer::Kind, kind);
+    START_SERVER(kind);
+    QVERIFY(QDir().mkpath(containerOnDisk() + u"/account-claim"_s));
+    QVERIFY(ageFolder(containerOnDisk() + u"/account-claim"_s, int(WebDavCloudContainer::staleClaimSeconds + 60)));
+    QMutex mutex;
+    QWaitCondition changed;
+    int listings = 0;
+    bool writing = false;
+    const auto before = [&](const WebDavGate::Request &request) -> std::optional<WebDavGate::Answer> {
+        if (request.method == "PUT" && request.path.endsWith("/account.json")) {
+            QMutexLocker lock(&mutex);
+            writing = true;
+            changed.wakeAll();
+        }
+        return std::nullopt;
+    };
+    const auto after = [&](const WebDavGate::Request &request, WebDavGate::Answer &) {
+        if (request.method != "PROPFIND" || request.headers.value("depth") != "1")
+            return;
+        QMutexLocker lock(&mutex);
+        const int listing = ++listings;
+        changed.wakeAll();
+        const QDeadlineTimer deadline(8000);
+        while (listing == 1 && listings < 2 && changed.wait(&mutex, deadline)) {
+        }
+        while (listing == 2 && !writing && changed.wait(&mutex, deadline)) {
+        }
+    };
+    WebDavGate gate(m_server->port(), before, after);
+    QVERIFY(gate.isListening());
+    Computer laptop(gate.baseUrl() + u"Talvor"_s);
+    Computer desktop(gate.baseUrl() + u"Talvor"_s);
+    QFuture<Result<CloudRecordID, CloudError>> laptopAsked =
+        QtConcurrent::run([&laptop] { return laptop.container->userRecordID(); });
+    const Result<CloudRecordID, CloudError> desktopUser = desktop.container->userRecordID();
+    const Result<CloudRecordID, CloudError> laptopUser = laptopAsked.result();
+    QVERIFY2(laptopUser, qPrintable(laptopUser ? QString() : laptopUser.error().detail));
+    QVERIFY2(desktopUser, qPrintable(desktopUser ? QString() : desktopUser.error().detail));
+    QCOMPARE(laptopUser->recordName, desktopUser->recordName);
+    QVERIFY(listings >= 2);
+    QCOMPARE(accountWrites(gate), 1);
+    QCOMPARE(Computer(folderURL()).container->userRecordID()->recordName, laptopUser->recordName);
+    QVERIFY(!QFileInfo::exists(containerOnDisk() + u"/account-claim"_s));
+}
+
+void WebDavServersTest::aClaimRefusedWith403_data()
+{
+    QTest::addColumn<int>("refusals");
+    // Apache's answer to the loser of two claims made at once, whose winner then went before
+    // writing the file: the claim is free again.
+    QTest::newRow("lost a race, the claim gone since") << 1;
+    // The server refuses this user the folder: that is said once a second try shows it.
+    QTest::newRow("no right to make folders") << 1000;
+}
+
+void WebDavServersTest::aClaimRefusedWith403()
+{
+    QFETCH(int, refusals);
+    START_SERVER(WebDavServer::Kind::Apache);
+    std::atomic<int> refused = 0;
+    WebDavGate gate(m_server->port(), [&](const WebDavGate::Request &request) -> std::optional<WebDavGate::Answer> {
+        if (request.method == "MKCOL" && request.path.endsWith("/account-claim/") && refused < refusals) {
+            ++refused;
+            return WebDavGate::Answer{403, {}};
+        }
+        return std::nullopt;
+    });
+    QVERIFY(gate.isListening());
+    Computer desktop(gate.baseUrl() + u"Talvor"_s);
+    const Result<CloudRecordID, CloudError> answer = desktop.container->userRecordID();
+    if (refusals == 1) {
+        QVERIFY2(answer, qPrintable(answer ? QString() : answer.error().detail));
+        QCOMPARE(Computer(folderURL()).container->userRecordID()->recordName, answer->recordName);
+        QVERIFY(!QFileInfo::exists(containerOnDisk() + u"/account-claim"_s));
+    } else {
+        QVERIFY(!answer);
+        QCOMPARE(answer.error().code, CloudErrorCode::NotAuthenticated);
+        QVERIFY2(answer.error().detail.contains(u"HTTP 403"_s), qPrintable(answer.error().detail));
+        QCOMPARE(refused.load(), 2);
+        QCOMPARE(accountWrites(gate), 0);
+    }
+}
+
+// A server that gives its folders no date: a claim left by a computer that stopped is taken
+// over once this computer has seen it for as long as it would judge a dated one stale.
+void WebDavServersTest::anUndatedClaimIsTakenOverOnceSeenLongEnough()
+{
+    START_SERVER(WebDavServer::Kind::Apache);
+    QVERIFY(QDir().mkpath(containerOnDisk() + u"/account-claim"_s));
+    WebDavGate gate(m_server->port(), {}, [](const WebDavGate::Request &request, WebDavGate::Answer &answer) {
+        static const QRegularExpression date(u"<([A-Za-z0-9]+:)?getlastmodified[^>]*>[^<]*</([A-Za-z0-9]+:)?getlastmodified>"_s);
+        if (request.method == "PROPFIND")
+            answer.body = QString::fromUtf8(answer.body).remove(date).toUtf8();
+    });
+    QVERIFY(gate.isListening());
+    // However far the wall clock is ahead, an undated claim is young when first seen.
+    FakeClock wall(Date::fromDateTime(QDateTime::currentDateTimeUtc().addDays(1)));
+    FakeClock seen(Date(1000));
+    Computer desktop(gate.baseUrl() + u"Talvor"_s, {}, &wall, std::nullopt, 10000, &seen);
+    const Result<CloudRecordID, CloudError> waiting = desktop.container->userRecordID();
+    QVERIFY(!waiting);
+    QCOMPARE(waiting.error().code, CloudErrorCode::ServiceUnavailable);
+    QVERIFY(QFileInfo(containerOnDisk() + u"/account-claim"_s).isDir());
+
+    seen.advance(double(WebDavCloudContainer::staleClaimSeconds) + 1);
+    const Result<CloudRecordID, CloudError> taken = desktop.container->userRecordID();
+    QVERIFY2(taken, qPrintable(taken ? QString() : taken.error().detail));
+    QCOMPARE(Computer(folderURL()).container->userRecordID()->recordName, taken->recordName);
+    QVERIFY(!QFileInfo::exists(containerOnDisk() + u"/account-claim"_s));
+    QCOMPARE(accountWrites(gate), 1);
 }
 
 void WebDavServersTest::serverIgnoringConditionalWritesGetsNothing()
