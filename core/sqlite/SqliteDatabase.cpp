@@ -100,6 +100,11 @@ Result<SqliteDatabase, SqliteError> SqliteDatabase::openInMemory()
 
 Result<SqliteDatabase, SqliteError> SqliteDatabase::openWith(const QByteArray &name, int flags)
 {
+    // SQLite counts every allocation of every connection under one lock of the process; nothing
+    // here reads the counts, and connections writing on several threads at once would wait for
+    // each other on it. Set before SQLite starts (its first open), else refused and harmless.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(uncounted);
     sqlite3 *connection = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &connection, flags, nullptr);
     if (rc != SQLITE_OK) {

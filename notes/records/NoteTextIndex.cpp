@@ -40,11 +40,13 @@ QString textRules()
 // the count changes the schema's version.
 constexpr int partCount = 4;
 
-// `parts` holds the epoch the index expects of each part: -1 while a fill writes without syncing.
+// `terms` holds the pieces the texts hold, a row for those each `learn` added, each piece
+// followed by NoteTermList::termEnd; `parts` holds the epoch the index expects of each part:
+// -1 while a fill writes without syncing.
 const QString schema =
     u"CREATE TABLE IF NOT EXISTS notes(row INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
     " fingerprint BLOB NOT NULL, plaintext BLOB NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS terms(term BLOB PRIMARY KEY) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS terms(terms BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS rules(text TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS parts(part INTEGER PRIMARY KEY, epoch INTEGER NOT NULL);"
     "INSERT INTO parts(part, epoch) VALUES(0, 0), (1, 0), (2, 0), (3, 0);"_s;
@@ -105,7 +107,7 @@ struct NoteTextIndex::Writes {
             u"INSERT INTO notes(id, fingerprint, plaintext) VALUES(?1, ?2, ?3)"_s,
             u"UPDATE notes SET fingerprint = ?2, plaintext = ?3 WHERE row = ?1"_s,
             u"DELETE FROM notes WHERE row = ?1"_s,
-            u"INSERT OR IGNORE INTO terms(term) VALUES(?1)"_s,
+            u"INSERT INTO terms(terms) VALUES(?1)"_s,
         };
         std::vector<SqliteStatement> made;
         for (const QString &text : sql) {
@@ -294,10 +296,19 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adopt()
 Result<void, SqliteError> NoteTextIndex::loadTerms()
 {
     m_terms.clear();
-    auto statement = m_database->prepare(u"SELECT term FROM terms"_s);
+    auto statement = m_database->prepare(u"SELECT terms FROM terms"_s);
     if (!statement)
         return Failure{statement.error()};
-    return eachResult(*statement, {}, [&](const SqliteStatement &row) { m_terms.add(row.blob(0)); });
+    return eachResult(*statement, {}, [&](const SqliteStatement &row) {
+        const QByteArray terms = row.blob(0);
+        for (qsizetype start = 0; start < terms.size();) {
+            const qsizetype end = terms.indexOf(NoteTermList::termEnd, start);
+            if (end < 0)
+                break;
+            m_terms.add(QByteArrayView(terms).sliced(start, end - start));
+            start = end + 1;
+        }
+    });
 }
 
 void NoteTextIndex::forget()
@@ -555,27 +566,24 @@ std::optional<qint64> NoteTextIndex::put(const QString &noteID, const QByteArray
     return stored;
 }
 
-void NoteTextIndex::learn(const QSet<QByteArray> &terms)
+void NoteTextIndex::learn(const QList<QSet<QByteArray>> &terms)
 {
     if (!database())
         return;
-    QList<QByteArray> added;
-    for (const QByteArray &term : terms) {
-        if (m_terms.add(term))
-            added.append(term);
+    // The terms not known yet, written in one row.
+    QByteArray added;
+    for (const QSet<QByteArray> &set : terms) {
+        for (const QByteArray &term : set) {
+            if (m_terms.add(term)) {
+                added += term;
+                added += NoteTermList::termEnd;
+            }
+        }
     }
     if (added.isEmpty())
         return;
-    // In order: each goes to the end of the table's last page.
-    std::sort(added.begin(), added.end());
     // A term the file lacks is only missing at the next start; in memory it is known now.
-    inBatch([&](Writes &writes) -> Result<void, SqliteError> {
-        for (const QByteArray &term : std::as_const(added)) {
-            if (auto kept = runWith(writes.learn, {term}); !kept)
-                return kept;
-        }
-        return {};
-    });
+    inBatch([&](Writes &writes) { return runWith(writes.learn, {added}); });
 }
 
 void NoteTextIndex::remove(const QString &noteID)

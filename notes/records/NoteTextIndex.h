@@ -33,7 +33,7 @@ namespace talvor {
 class NoteTextIndex {
 public:
     // Bumped whenever what the file holds changes meaning.
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
 
     // The index in the file at `path`, opened at the first call; in memory when `path` is empty.
     explicit NoteTextIndex(QString path);
@@ -59,8 +59,8 @@ public:
     // made known with `learn` before a search relies on them.
     std::optional<qint64> put(const QString &noteID, const QByteArray &fingerprint, const QByteArray &plaintext,
                               const QByteArray &preparedText);
-    // Makes `terms` known as pieces the texts hold.
-    void learn(const QSet<QByteArray> &terms);
+    // Makes the terms of every set of `terms` known as pieces the texts hold.
+    void learn(const QList<QSet<QByteArray>> &terms);
     void remove(const QString &noteID);
     void removeAll();
 

@@ -236,12 +236,12 @@ public:
         });
     }
 
-    // Every piece, once no thread adds any.
-    QSet<QByteArray> all()
+    // The pieces each thread gathered, once no thread adds any; a piece may be in several.
+    QList<QSet<QByteArray>> all()
     {
-        QSet<QByteArray> pieces;
+        QList<QSet<QByteArray>> pieces;
         for (auto &[thread, gathered] : m_byThread)
-            pieces.unite(gathered);
+            pieces.append(std::move(gathered));
         return pieces;
     }
 

@@ -263,7 +263,7 @@ private Q_SLOTS:
             auto db = SqliteDatabase::open(path);
             QVERIFY(db);
             QVERIFY(db->exec(u"UPDATE rules SET text = 'older rules';"
-                             "INSERT INTO terms(term) VALUES(CAST('leftover' AS BLOB))"_s));
+                             "INSERT INTO terms(terms) VALUES(CAST('leftover' AS BLOB) || x'ff')"_s));
             for (int part = 0; part < 4; ++part) {
                 auto words = SqliteDatabase::open(path + u"-words%1"_s.arg(part));
                 QVERIFY(words);
