@@ -42,7 +42,8 @@ constexpr int partCount = 4;
 
 // `terms` holds the pieces the texts hold, a row for those each `learn` added, each piece
 // followed by NoteTermList::termEnd; `parts` holds the epoch the index expects of each part:
-// -1 while a fill writes without syncing.
+// -1 while a fill writes without syncing, -2 once what it wrote is on the disk but the parts'
+// may not be.
 const QString schema =
     u"CREATE TABLE IF NOT EXISTS notes(row INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
     " fingerprint BLOB NOT NULL, plaintext BLOB NOT NULL);"
@@ -467,6 +468,11 @@ void NoteTextIndex::endBatch()
             ends.push_back(failure ? m_parts[part]->rollback() : m_parts[part]->commit(++epochs[part]));
     }
     const bool committedParts = !failure && !ends.empty();
+    // While the parts end, the index puts what an unsynced fill wrote on the disk.
+    if (!failure && unsynced) {
+        if (auto flushed = flushUnsynced(); !flushed)
+            failure = flushed.error();
+    }
     for (auto &end : ends) {
         if (std::optional<SqliteError> failed = end.get(); failed && !failure)
             failure = failed;
@@ -485,16 +491,18 @@ void NoteTextIndex::endBatch()
     recover(committed.error(), committedParts || unsynced);
 }
 
+Result<void, SqliteError> NoteTextIndex::flushUnsynced()
+{
+    // Under the syncing rules, the commit that marks the epochs as still unknown syncs what the
+    // file was given before it (a commit that changes no page syncs nothing), and leaves the
+    // index claiming none of the parts' words.
+    return m_database->exec(u"COMMIT; PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL;"
+                            " BEGIN IMMEDIATE; UPDATE parts SET epoch = -2; COMMIT; BEGIN IMMEDIATE"_s);
+}
+
 Result<void, SqliteError> NoteTextIndex::commitWith(const std::vector<qint64> &epochs, bool unsynced)
 {
     SqliteDatabase &db = *m_database;
-    // After an unsynced fill, the epochs are written under the syncing rules, which flush what
-    // the file was given before them.
-    if (unsynced) {
-        if (auto committed = db.exec(u"COMMIT; PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL; BEGIN IMMEDIATE"_s);
-            !committed)
-            return committed;
-    }
     auto statement = db.prepare(u"UPDATE parts SET epoch = ?2 WHERE part = ?1"_s);
     if (!statement)
         return Failure{statement.error()};

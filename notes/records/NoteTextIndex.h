@@ -110,7 +110,10 @@ private:
     void forget();
     // Runs `change` in the batch under way, or in one of its own; a failure fails the batch.
     void inBatch(const std::function<Result<void, SqliteError>(Writes &)> &change);
-    // Commits the index with the parts' `epochs`.
+    // Commits what an unsynced batch wrote and syncs it, the parts' epochs still unknown, and
+    // begins the transaction that writes them.
+    Result<void, SqliteError> flushUnsynced();
+    // Commits the index with the parts' `epochs` (all of them after an unsynced batch).
     Result<void, SqliteError> commitWith(const std::vector<qint64> &epochs, bool unsynced);
     Result<std::optional<qint64>, SqliteError> write(Writes &writes, const QString &noteID,
                                                      const QByteArray &fingerprint, const QByteArray &plaintext,
