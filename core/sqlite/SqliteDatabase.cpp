@@ -202,6 +202,17 @@ Result<void, SqliteError> SqliteDatabase::setUserVersion(int version)
     return exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
+Result<void, SqliteError> SqliteDatabase::syncFile()
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(m_connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return Failure{SqliteError::withMessage(SQLITE_MISUSE, QStringLiteral("the database has no open file to sync"))};
+    if (const int rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL); rc != SQLITE_OK)
+        return Failure{SqliteError::withMessage(rc, QStringLiteral("the database file cannot be synced"))};
+    return {};
+}
+
 Result<void, SqliteError> SqliteDatabase::quickCheck()
 {
     auto statement = prepare(QStringLiteral("PRAGMA quick_check"));

@@ -42,14 +42,15 @@ constexpr int partCount = 4;
 
 // `terms` holds the pieces the texts hold, a row for those each `learn` added, each piece
 // followed by NoteTermList::termEnd; `parts` holds the epoch the index expects of each part:
-// -1 while a fill writes without syncing, -2 once what it wrote is on the disk but the parts'
-// may not be.
+// -1 while a fill writes without syncing. A row in `unsettled` names the boot in which a fill
+// wrote without syncing: the files may hold only part of it after any other.
 const QString schema =
     u"CREATE TABLE IF NOT EXISTS notes(row INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
     " fingerprint BLOB NOT NULL, plaintext BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS terms(terms BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS rules(text TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS parts(part INTEGER PRIMARY KEY, epoch INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS unsettled(boot TEXT NOT NULL);"
     "INSERT INTO parts(part, epoch) VALUES(0, 0), (1, 0), (2, 0), (3, 0);"_s;
 static_assert(partCount == 4, "the schema makes four parts");
 
@@ -143,6 +144,8 @@ NoteTextIndex::NoteTextIndex(QString path) : m_path(std::move(path)) {}
 
 NoteTextIndex::~NoteTextIndex()
 {
+    if (!m_writes)
+        settle();
     m_writes.reset();
 }
 
@@ -230,6 +233,22 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adoptParts(QStringLi
         return Failure{read.error()};
     if (listed != partCount)
         return Adoption::Outdated;
+    // Written without syncing in an earlier boot, the files may hold only part of what they say.
+    const auto unsettled = m_database->firstInteger(u"SELECT count(*) FROM unsettled"_s);
+    if (!unsettled)
+        return Failure{unsettled.error()};
+    if (*unsettled > 0) {
+        auto statement = m_database->prepare(u"SELECT count(*) FROM unsettled WHERE boot != ?1 OR ?1 = ''"_s);
+        if (!statement)
+            return Failure{statement.error()};
+        qint64 elsewhere = 0;
+        if (auto read = eachResult(*statement, {bootIdentifier()}, [&](const SqliteStatement &row) { elsewhere = row.int64(0); });
+            !read)
+            return Failure{read.error()};
+        if (elsewhere > 0)
+            return Adoption::Outdated;
+        m_unsettled = true;
+    }
     // Opened at once: a new part's file is made and synced.
     std::vector<std::future<Result<NoteWordsPart::Opened, SqliteError>>> opening;
     for (int part = 0; part < partCount; ++part) {
@@ -318,6 +337,7 @@ void NoteTextIndex::forget()
     m_writes.reset();
     m_batchFailure.reset();
     m_unsynced = false;
+    m_unsettled = false;
     m_parts.clear();
     m_database.reset();
     m_terms.clear();
@@ -423,6 +443,8 @@ void NoteTextIndex::beginBatch()
     SqliteDatabase *db = database();
     if (!db || m_writes)
         return;
+    // A synced batch starts from files that are on the disk.
+    settle();
     const Result<void, SqliteError> begun = [&]() -> Result<void, SqliteError> {
         // The first fill of a file writes without a journal and without waiting for the disk,
         // once the parts' epochs are marked unknown: a fill that does not finish leaves them so,
@@ -433,9 +455,18 @@ void NoteTextIndex::beginBatch()
                 return Failure{empty.error()};
             if (*empty) {
                 m_unsynced = true;
-                if (auto marked = db->exec(u"UPDATE parts SET epoch = -1; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"_s);
-                    !marked)
+                // The mark is synced, so that it is on the disk before any write it stands for.
+                auto marked = db->exec(u"BEGIN IMMEDIATE; UPDATE parts SET epoch = -1; DELETE FROM unsettled"_s);
+                if (marked) {
+                    auto statement = db->prepare(u"INSERT INTO unsettled(boot) VALUES(?1)"_s);
+                    marked = statement ? runWith(*statement, {bootIdentifier()}) : Result<void, SqliteError>(Failure{statement.error()});
+                }
+                if (marked)
+                    marked = db->exec(u"COMMIT; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"_s);
+                if (!marked) {
+                    std::ignore = db->exec(u"ROLLBACK"_s);
                     return marked;
+                }
             }
         }
         if (auto started = db->exec(u"BEGIN IMMEDIATE"_s); !started)
@@ -468,11 +499,6 @@ void NoteTextIndex::endBatch()
             ends.push_back(failure ? m_parts[part]->rollback() : m_parts[part]->commit(++epochs[part]));
     }
     const bool committedParts = !failure && !ends.empty();
-    // While the parts end, the index puts what an unsynced fill wrote on the disk.
-    if (!failure && unsynced) {
-        if (auto flushed = flushUnsynced(); !flushed)
-            failure = flushed.error();
-    }
     for (auto &end : ends) {
         if (std::optional<SqliteError> failed = end.get(); failed && !failure)
             failure = failed;
@@ -481,6 +507,7 @@ void NoteTextIndex::endBatch()
                                                   : commitWith(epochs, unsynced);
     if (committed) {
         m_epochs = std::move(epochs);
+        m_unsettled = m_unsettled || unsynced;
         return;
     }
     // A batch that fails is taken back whole: the index lost what it was given.
@@ -489,15 +516,6 @@ void NoteTextIndex::endBatch()
     // Parts that committed without the index, or files written without a journal, are out of
     // step with the index: it is made anew.
     recover(committed.error(), committedParts || unsynced);
-}
-
-Result<void, SqliteError> NoteTextIndex::flushUnsynced()
-{
-    // Under the syncing rules, the commit that marks the epochs as still unknown syncs what the
-    // file was given before it (a commit that changes no page syncs nothing), and leaves the
-    // index claiming none of the parts' words.
-    return m_database->exec(u"COMMIT; PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL;"
-                            " BEGIN IMMEDIATE; UPDATE parts SET epoch = -2; COMMIT; BEGIN IMMEDIATE"_s);
 }
 
 Result<void, SqliteError> NoteTextIndex::commitWith(const std::vector<qint64> &epochs, bool unsynced)
@@ -512,7 +530,36 @@ Result<void, SqliteError> NoteTextIndex::commitWith(const std::vector<qint64> &e
                 return kept;
         }
     }
-    return db.exec(u"COMMIT"_s);
+    if (auto done = db.exec(u"COMMIT"_s); !done)
+        return done;
+    // What an unsynced fill wrote reaches the disk at `settle`; until then the index trusts it
+    // only in this boot.
+    return unsynced ? db.exec(u"PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL"_s) : Result<void, SqliteError>();
+}
+
+void NoteTextIndex::settle()
+{
+    if (!m_unsettled || !m_database)
+        return;
+    // Every part first: once the index is, it trusts them in any boot.
+    std::vector<std::future<std::optional<SqliteError>>> syncs;
+    for (const auto &part : m_parts)
+        syncs.push_back(part->sync());
+    std::optional<SqliteError> failure;
+    for (auto &sync : syncs) {
+        if (std::optional<SqliteError> failed = sync.get(); failed && !failure)
+            failure = failed;
+    }
+    // A synced commit syncs every earlier write of the file with it.
+    Result<void, SqliteError> settled = failure ? Result<void, SqliteError>(Failure{*failure})
+                                                : m_database->exec(u"DELETE FROM unsettled"_s);
+    if (!settled) {
+        // Made anew after the next boot, as a fill that did not finish.
+        qCWarning(lcNoteTextIndex, "Notes search: the index %s cannot be put on the disk: %s", qPrintable(m_path),
+                  qPrintable(settled.error().description()));
+        return;
+    }
+    m_unsettled = false;
 }
 
 NoteWordsPart &NoteTextIndex::partOf(qint64 row)
