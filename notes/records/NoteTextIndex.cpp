@@ -338,6 +338,7 @@ void NoteTextIndex::forget()
     m_batchFailure.reset();
     m_unsynced = false;
     m_unsettled = false;
+    m_learning.clear();
     m_parts.clear();
     m_database.reset();
     m_terms.clear();
@@ -487,7 +488,6 @@ void NoteTextIndex::endBatch()
 {
     if (!m_writes || !m_database)
         return;
-    m_writes.reset();
     const bool unsynced = std::exchange(m_unsynced, false);
     std::optional<SqliteError> failure = std::exchange(m_batchFailure, std::nullopt);
     // The parts end their writes first, at once, each on its thread; then the index commits,
@@ -499,6 +499,13 @@ void NoteTextIndex::endBatch()
             ends.push_back(failure ? m_parts[part]->rollback() : m_parts[part]->commit(++epochs[part]));
     }
     const bool committedParts = !failure && !ends.empty();
+    // What the batch learnt, meanwhile.
+    const QByteArray added = know(std::exchange(m_learning, {}));
+    if (!failure && !added.isEmpty()) {
+        if (auto kept = runWith(m_writes->learn, {added}); !kept)
+            failure = kept.error();
+    }
+    m_writes.reset();
     for (auto &end : ends) {
         if (std::optional<SqliteError> failed = end.get(); failed && !failure)
             failure = failed;
@@ -625,7 +632,20 @@ void NoteTextIndex::learn(const QList<QSet<QByteArray>> &terms)
 {
     if (!database())
         return;
-    // The terms not known yet, written in one row.
+    // A batch learns them at its end, while the parts end their writes.
+    if (m_writes) {
+        m_learning.append(terms);
+        return;
+    }
+    const QByteArray added = know(terms);
+    if (added.isEmpty())
+        return;
+    // A term the file lacks is only missing at the next start; in memory it is known now.
+    inBatch([&](Writes &writes) { return runWith(writes.learn, {added}); });
+}
+
+QByteArray NoteTextIndex::know(const QList<QSet<QByteArray>> &terms)
+{
     QByteArray added;
     for (const QSet<QByteArray> &set : terms) {
         for (const QByteArray &term : set) {
@@ -635,10 +655,7 @@ void NoteTextIndex::learn(const QList<QSet<QByteArray>> &terms)
             }
         }
     }
-    if (added.isEmpty())
-        return;
-    // A term the file lacks is only missing at the next start; in memory it is known now.
-    inBatch([&](Writes &writes) { return runWith(writes.learn, {added}); });
+    return added;
 }
 
 void NoteTextIndex::remove(const QString &noteID)

@@ -60,7 +60,8 @@ public:
     // made known with `learn` before a search relies on them.
     std::optional<qint64> put(const QString &noteID, const QByteArray &fingerprint, const QByteArray &plaintext,
                               const QByteArray &preparedText);
-    // Makes the terms of every set of `terms` known as pieces the texts hold.
+    // Makes the terms of every set of `terms` known as pieces the texts hold (at the end of the
+    // batch under way).
     void learn(const QList<QSet<QByteArray>> &terms);
     void remove(const QString &noteID);
     void removeAll();
@@ -107,6 +108,8 @@ private:
     // Removes the files, after a copy into quarantine of those in `setAside`.
     void makeAnew(const QStringList &setAside);
     void fallBackToMemory();
+    // Makes `terms` known; answers those that were not, each followed by NoteTermList::termEnd.
+    QByteArray know(const QList<QSet<QByteArray>> &terms);
     bool prepareMemory();
     void forget();
     // Runs `change` in the batch under way, or in one of its own; a failure fails the batch.
@@ -139,6 +142,8 @@ private:
     bool m_unsettled = false;
     std::optional<SqliteError> m_batchFailure;
     NoteTermList m_terms;
+    // What the batch under way learnt.
+    QList<QSet<QByteArray>> m_learning;
     bool m_opened = false;
     quint64 m_generation = 0;
 };
