@@ -325,8 +325,9 @@ QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
             prepared[size_t(i)] = std::move(made);
         });
         constexpr qsizetype stretch = 256;
-        m_texts.beginBatch();
+        // The helpers begin while the batch does, which may wait for the disk.
         ahead.startOn(0, stretch);
+        m_texts.beginBatch();
         for (qsizetype i = 0; i < kept.size(); ++i) {
             if (i % stretch == 0)
                 ahead.startOn(i + stretch, i + 2 * stretch);
