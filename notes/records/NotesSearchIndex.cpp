@@ -286,6 +286,11 @@ private:
 
 } // namespace
 
+// The helpers of a fill at most: a few keep ahead of the thread that writes the notes and of
+// the parts of the word index; more only add threads that wait for each other to grow their
+// memory, the more so on a busy machine.
+constexpr int fillHelpers = 4;
+
 QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
 {
     return m_worker.run([this, documents = std::move(documents)] {
@@ -323,7 +328,7 @@ QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
                 pieces.addPiecesOf(made.text->prepared);
             }
             prepared[size_t(i)] = std::move(made);
-        });
+        }, fillHelpers);
         constexpr qsizetype stretch = 256;
         // The helpers begin while the batch does, which may wait for the disk.
         ahead.startOn(0, stretch);

@@ -81,6 +81,52 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i)
             QCOMPARE(runs[static_cast<size_t>(i)].load(), 1);
     }
+
+    // However many items and free pool threads there are, no more helpers run at once than
+    // asked, and every item is still done once.
+    void helpersStayWithinTheirNumber_data()
+    {
+        QTest::addColumn<int>("mostHelpers");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+    }
+    void helpersStayWithinTheirNumber()
+    {
+        QFETCH(int, mostHelpers);
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(8);
+        const auto restore = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+
+        constexpr int count = 400;
+        const Qt::HANDLE taker = QThread::currentThreadId();
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+        std::atomic<int> helping = 0;
+        std::atomic<int> mostAtOnce = 0;
+        WorkAhead ahead(count, [&](qsizetype i) {
+            const bool helper = QThread::currentThreadId() != taker;
+            if (helper) {
+                const int now = ++helping;
+                for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
+                }
+                QThread::usleep(200);
+            }
+            ++runs[static_cast<size_t>(i)];
+            if (helper)
+                --helping;
+        }, mostHelpers);
+        constexpr int stretch = 64;
+        ahead.startOn(0, stretch);
+        for (int i = 0; i < count; ++i) {
+            if (i % stretch == 0)
+                ahead.startOn(i + stretch, i + 2 * stretch);
+            ahead.await(i);
+        }
+        QVERIFY(mostAtOnce <= mostHelpers);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(runs[static_cast<size_t>(i)].load(), 1);
+    }
 };
 
 TALVOR_TEST_MAIN(WorkAheadTest)
