@@ -6,9 +6,28 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 using talvor::WorkAhead;
+
+namespace {
+
+// Takes the `count` items of `ahead` in order, helpers started a stretch ahead, as a fill does,
+// calling `taken` with each once it is done.
+void takeInOrder(WorkAhead &ahead, int count, const std::function<void(int)> &taken)
+{
+    constexpr int stretch = 64;
+    ahead.startOn(0, stretch);
+    for (int i = 0; i < count; ++i) {
+        if (i % stretch == 0)
+            ahead.startOn(i + stretch, i + 2 * stretch);
+        ahead.await(i);
+        taken(i);
+    }
+}
+
+} // namespace
 
 class WorkAheadTest : public QObject {
     Q_OBJECT
@@ -61,15 +80,10 @@ private Q_SLOTS:
         std::atomic<int> takenUndone = 0;
         const auto take = [&] {
             WorkAhead ahead(count, [&](qsizetype i) { ++runs[static_cast<size_t>(i)]; });
-            constexpr int stretch = 64;
-            ahead.startOn(0, stretch);
-            for (int i = 0; i < count; ++i) {
-                if (i % stretch == 0)
-                    ahead.startOn(i + stretch, i + 2 * stretch);
-                ahead.await(i);
+            takeInOrder(ahead, count, [&](int i) {
                 if (runs[static_cast<size_t>(i)] != 1)
                     ++takenUndone;
-            }
+            });
         };
         if (fromThePool) {
             QFuture<void> nested = QtConcurrent::run(take);
@@ -116,13 +130,7 @@ private Q_SLOTS:
             if (helper)
                 --helping;
         }, mostHelpers);
-        constexpr int stretch = 64;
-        ahead.startOn(0, stretch);
-        for (int i = 0; i < count; ++i) {
-            if (i % stretch == 0)
-                ahead.startOn(i + stretch, i + 2 * stretch);
-            ahead.await(i);
-        }
+        takeInOrder(ahead, count, [](int) {});
         QVERIFY(mostAtOnce <= mostHelpers);
         for (int i = 0; i < count; ++i)
             QCOMPARE(runs[static_cast<size_t>(i)].load(), 1);
