@@ -190,6 +190,15 @@ int removeLeftoverTemporaryFilesBelow(const QString &root, Date now, double mini
     return removeLeftovers(root, now, minimumAgeSeconds, QDirIterator::Subdirectories);
 }
 
+const QString &bootIdentifier()
+{
+    static const QString identifier = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
+    }();
+    return identifier;
+}
+
 Result<QByteArray, FileError> readWholeFile(const QString &path)
 {
     QFile file(path);

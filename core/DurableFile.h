@@ -52,6 +52,10 @@ int removeLeftoverTemporaryFiles(const QString &folder, Date now, double minimum
 // a folder the program writes, whatever its stores keep in it.
 int removeLeftoverTemporaryFilesBelow(const QString &root, Date now, double minimumAgeSeconds = 60);
 
+// The kernel's name of the running boot; empty when it cannot be read. Writes that were not
+// synced in an earlier boot may have reached the disk in part.
+const QString &bootIdentifier();
+
 // Reads a whole file.
 Result<QByteArray, FileError> readWholeFile(const QString &path);
 

@@ -100,6 +100,11 @@ Result<SqliteDatabase, SqliteError> SqliteDatabase::openInMemory()
 
 Result<SqliteDatabase, SqliteError> SqliteDatabase::openWith(const QByteArray &name, int flags)
 {
+    // SQLite counts every allocation of every connection under one lock of the process; nothing
+    // here reads the counts, and connections writing on several threads at once would wait for
+    // each other on it. Set before SQLite starts (its first open), else refused and harmless.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(uncounted);
     sqlite3 *connection = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &connection, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -195,6 +200,17 @@ Result<void, SqliteError> SqliteDatabase::setUserVersion(int version)
 {
     // PRAGMA takes no parameters; the value is an integer written by us.
     return exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+Result<void, SqliteError> SqliteDatabase::syncFile()
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(m_connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return Failure{SqliteError::withMessage(SQLITE_MISUSE, QStringLiteral("the database has no open file to sync"))};
+    if (const int rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL); rc != SQLITE_OK)
+        return Failure{SqliteError::withMessage(rc, QStringLiteral("the database file cannot be synced"))};
+    return {};
 }
 
 Result<void, SqliteError> SqliteDatabase::quickCheck()

@@ -63,6 +63,9 @@ public:
     // Whether closing the last connection of a WAL database checkpoints it and deletes its
     // "-wal" file (the default). Off, the companion files stay as they are.
     Result<void, SqliteError> setCheckpointOnClose(bool checkpoint);
+    // Puts on the disk what the main file was given, as a synced commit would: for writes made
+    // without syncing. The file must have been read or written.
+    Result<void, SqliteError> syncFile();
 
     qint64 lastInsertRowId() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.

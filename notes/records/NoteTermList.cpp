@@ -3,11 +3,6 @@
 #include <cstring>
 
 namespace talvor {
-namespace {
-
-constexpr char termEnd = '\xff';
-
-} // namespace
 
 bool NoteTermList::add(QByteArrayView term)
 {

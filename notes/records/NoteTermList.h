@@ -11,6 +11,9 @@ namespace talvor {
 // holding a piece of a query, or ending with one, are found without reading the texts.
 class NoteTermList {
 public:
+    // Follows a term where terms are kept one after the other: a byte no UTF-8 text holds.
+    static constexpr char termEnd = '\xff';
+
     // Adds `term`; true when it was not known.
     bool add(QByteArrayView term);
     bool contains(QByteArrayView term) const;
@@ -25,7 +28,7 @@ public:
 private:
     QList<QByteArray> found(QByteArrayView needle, bool atEnd) const;
 
-    // Every term followed by a 0xFF byte, which no UTF-8 text holds, searched as one text.
+    // Every term followed by termEnd, searched as one text.
     QByteArray m_all = QByteArray(1, '\xff');
     QSet<QByteArray> m_known;
 };

@@ -40,13 +40,17 @@ QString textRules()
 // the count changes the schema's version.
 constexpr int partCount = 4;
 
-// `parts` holds the epoch the index expects of each part: -1 while a fill writes without syncing.
+// `terms` holds the pieces the texts hold, a row for those each `learn` added, each piece
+// followed by NoteTermList::termEnd; `parts` holds the epoch the index expects of each part:
+// -1 while a fill writes without syncing. A row in `unsettled` names the boot in which a fill
+// wrote without syncing: the files may hold only part of it after any other.
 const QString schema =
     u"CREATE TABLE IF NOT EXISTS notes(row INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
     " fingerprint BLOB NOT NULL, plaintext BLOB NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS terms(term BLOB PRIMARY KEY) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS terms(terms BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS rules(text TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS parts(part INTEGER PRIMARY KEY, epoch INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS unsettled(boot TEXT NOT NULL);"
     "INSERT INTO parts(part, epoch) VALUES(0, 0), (1, 0), (2, 0), (3, 0);"_s;
 static_assert(partCount == 4, "the schema makes four parts");
 
@@ -105,7 +109,7 @@ struct NoteTextIndex::Writes {
             u"INSERT INTO notes(id, fingerprint, plaintext) VALUES(?1, ?2, ?3)"_s,
             u"UPDATE notes SET fingerprint = ?2, plaintext = ?3 WHERE row = ?1"_s,
             u"DELETE FROM notes WHERE row = ?1"_s,
-            u"INSERT OR IGNORE INTO terms(term) VALUES(?1)"_s,
+            u"INSERT INTO terms(terms) VALUES(?1)"_s,
         };
         std::vector<SqliteStatement> made;
         for (const QString &text : sql) {
@@ -140,6 +144,8 @@ NoteTextIndex::NoteTextIndex(QString path) : m_path(std::move(path)) {}
 
 NoteTextIndex::~NoteTextIndex()
 {
+    if (!m_writes)
+        settle();
     m_writes.reset();
 }
 
@@ -227,6 +233,22 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adoptParts(QStringLi
         return Failure{read.error()};
     if (listed != partCount)
         return Adoption::Outdated;
+    // Written without syncing in an earlier boot, the files may hold only part of what they say.
+    const auto unsettled = m_database->firstInteger(u"SELECT count(*) FROM unsettled"_s);
+    if (!unsettled)
+        return Failure{unsettled.error()};
+    if (*unsettled > 0) {
+        auto statement = m_database->prepare(u"SELECT count(*) FROM unsettled WHERE boot != ?1 OR ?1 = ''"_s);
+        if (!statement)
+            return Failure{statement.error()};
+        qint64 elsewhere = 0;
+        if (auto read = eachResult(*statement, {bootIdentifier()}, [&](const SqliteStatement &row) { elsewhere = row.int64(0); });
+            !read)
+            return Failure{read.error()};
+        if (elsewhere > 0)
+            return Adoption::Outdated;
+        m_unsettled = true;
+    }
     // Opened at once: a new part's file is made and synced.
     std::vector<std::future<Result<NoteWordsPart::Opened, SqliteError>>> opening;
     for (int part = 0; part < partCount; ++part) {
@@ -294,10 +316,19 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adopt()
 Result<void, SqliteError> NoteTextIndex::loadTerms()
 {
     m_terms.clear();
-    auto statement = m_database->prepare(u"SELECT term FROM terms"_s);
+    auto statement = m_database->prepare(u"SELECT terms FROM terms"_s);
     if (!statement)
         return Failure{statement.error()};
-    return eachResult(*statement, {}, [&](const SqliteStatement &row) { m_terms.add(row.blob(0)); });
+    return eachResult(*statement, {}, [&](const SqliteStatement &row) {
+        const QByteArray terms = row.blob(0);
+        for (qsizetype start = 0; start < terms.size();) {
+            const qsizetype end = terms.indexOf(NoteTermList::termEnd, start);
+            if (end < 0)
+                break;
+            m_terms.add(QByteArrayView(terms).sliced(start, end - start));
+            start = end + 1;
+        }
+    });
 }
 
 void NoteTextIndex::forget()
@@ -306,6 +337,8 @@ void NoteTextIndex::forget()
     m_writes.reset();
     m_batchFailure.reset();
     m_unsynced = false;
+    m_unsettled = false;
+    m_learning.clear();
     m_parts.clear();
     m_database.reset();
     m_terms.clear();
@@ -411,6 +444,8 @@ void NoteTextIndex::beginBatch()
     SqliteDatabase *db = database();
     if (!db || m_writes)
         return;
+    // A synced batch starts from files that are on the disk.
+    settle();
     const Result<void, SqliteError> begun = [&]() -> Result<void, SqliteError> {
         // The first fill of a file writes without a journal and without waiting for the disk,
         // once the parts' epochs are marked unknown: a fill that does not finish leaves them so,
@@ -421,9 +456,18 @@ void NoteTextIndex::beginBatch()
                 return Failure{empty.error()};
             if (*empty) {
                 m_unsynced = true;
-                if (auto marked = db->exec(u"UPDATE parts SET epoch = -1; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"_s);
-                    !marked)
+                // The mark is synced, so that it is on the disk before any write it stands for.
+                auto marked = db->exec(u"BEGIN IMMEDIATE; UPDATE parts SET epoch = -1; DELETE FROM unsettled"_s);
+                if (marked) {
+                    auto statement = db->prepare(u"INSERT INTO unsettled(boot) VALUES(?1)"_s);
+                    marked = statement ? runWith(*statement, {bootIdentifier()}) : Result<void, SqliteError>(Failure{statement.error()});
+                }
+                if (marked)
+                    marked = db->exec(u"COMMIT; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"_s);
+                if (!marked) {
+                    std::ignore = db->exec(u"ROLLBACK"_s);
                     return marked;
+                }
             }
         }
         if (auto started = db->exec(u"BEGIN IMMEDIATE"_s); !started)
@@ -444,7 +488,6 @@ void NoteTextIndex::endBatch()
 {
     if (!m_writes || !m_database)
         return;
-    m_writes.reset();
     const bool unsynced = std::exchange(m_unsynced, false);
     std::optional<SqliteError> failure = std::exchange(m_batchFailure, std::nullopt);
     // The parts end their writes first, at once, each on its thread; then the index commits,
@@ -456,6 +499,13 @@ void NoteTextIndex::endBatch()
             ends.push_back(failure ? m_parts[part]->rollback() : m_parts[part]->commit(++epochs[part]));
     }
     const bool committedParts = !failure && !ends.empty();
+    // What the batch learnt, meanwhile.
+    const QByteArray added = know(std::exchange(m_learning, {}));
+    if (!failure && !added.isEmpty()) {
+        if (auto kept = runWith(m_writes->learn, {added}); !kept)
+            failure = kept.error();
+    }
+    m_writes.reset();
     for (auto &end : ends) {
         if (std::optional<SqliteError> failed = end.get(); failed && !failure)
             failure = failed;
@@ -464,6 +514,7 @@ void NoteTextIndex::endBatch()
                                                   : commitWith(epochs, unsynced);
     if (committed) {
         m_epochs = std::move(epochs);
+        m_unsettled = m_unsettled || unsynced;
         return;
     }
     // A batch that fails is taken back whole: the index lost what it was given.
@@ -477,13 +528,6 @@ void NoteTextIndex::endBatch()
 Result<void, SqliteError> NoteTextIndex::commitWith(const std::vector<qint64> &epochs, bool unsynced)
 {
     SqliteDatabase &db = *m_database;
-    // After an unsynced fill, the epochs are written under the syncing rules, which flush what
-    // the file was given before them.
-    if (unsynced) {
-        if (auto committed = db.exec(u"COMMIT; PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL; BEGIN IMMEDIATE"_s);
-            !committed)
-            return committed;
-    }
     auto statement = db.prepare(u"UPDATE parts SET epoch = ?2 WHERE part = ?1"_s);
     if (!statement)
         return Failure{statement.error()};
@@ -493,7 +537,36 @@ Result<void, SqliteError> NoteTextIndex::commitWith(const std::vector<qint64> &e
                 return kept;
         }
     }
-    return db.exec(u"COMMIT"_s);
+    if (auto done = db.exec(u"COMMIT"_s); !done)
+        return done;
+    // What an unsynced fill wrote reaches the disk at `settle`; until then the index trusts it
+    // only in this boot.
+    return unsynced ? db.exec(u"PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL"_s) : Result<void, SqliteError>();
+}
+
+void NoteTextIndex::settle()
+{
+    if (!m_unsettled || !m_database)
+        return;
+    // Every part first: once the index is, it trusts them in any boot.
+    std::vector<std::future<std::optional<SqliteError>>> syncs;
+    for (const auto &part : m_parts)
+        syncs.push_back(part->sync());
+    std::optional<SqliteError> failure;
+    for (auto &sync : syncs) {
+        if (std::optional<SqliteError> failed = sync.get(); failed && !failure)
+            failure = failed;
+    }
+    // A synced commit syncs every earlier write of the file with it.
+    Result<void, SqliteError> settled = failure ? Result<void, SqliteError>(Failure{*failure})
+                                                : m_database->exec(u"DELETE FROM unsettled"_s);
+    if (!settled) {
+        // Made anew after the next boot, as a fill that did not finish.
+        qCWarning(lcNoteTextIndex, "Notes search: the index %s cannot be put on the disk: %s", qPrintable(m_path),
+                  qPrintable(settled.error().description()));
+        return;
+    }
+    m_unsettled = false;
 }
 
 NoteWordsPart &NoteTextIndex::partOf(qint64 row)
@@ -555,27 +628,34 @@ std::optional<qint64> NoteTextIndex::put(const QString &noteID, const QByteArray
     return stored;
 }
 
-void NoteTextIndex::learn(const QSet<QByteArray> &terms)
+void NoteTextIndex::learn(const QList<QSet<QByteArray>> &terms)
 {
     if (!database())
         return;
-    QList<QByteArray> added;
-    for (const QByteArray &term : terms) {
-        if (m_terms.add(term))
-            added.append(term);
+    // A batch learns them at its end, while the parts end their writes.
+    if (m_writes) {
+        m_learning.append(terms);
+        return;
     }
+    const QByteArray added = know(terms);
     if (added.isEmpty())
         return;
-    // In order: each goes to the end of the table's last page.
-    std::sort(added.begin(), added.end());
     // A term the file lacks is only missing at the next start; in memory it is known now.
-    inBatch([&](Writes &writes) -> Result<void, SqliteError> {
-        for (const QByteArray &term : std::as_const(added)) {
-            if (auto kept = runWith(writes.learn, {term}); !kept)
-                return kept;
+    inBatch([&](Writes &writes) { return runWith(writes.learn, {added}); });
+}
+
+QByteArray NoteTextIndex::know(const QList<QSet<QByteArray>> &terms)
+{
+    QByteArray added;
+    for (const QSet<QByteArray> &set : terms) {
+        for (const QByteArray &term : set) {
+            if (m_terms.add(term)) {
+                added += term;
+                added += NoteTermList::termEnd;
+            }
         }
-        return {};
-    });
+    }
+    return added;
 }
 
 void NoteTextIndex::remove(const QString &noteID)

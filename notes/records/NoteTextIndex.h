@@ -18,22 +18,23 @@
 
 namespace talvor {
 
-// The texts of the notes for search, in an SQLite file beside the other caches: every note's
-// plain text, and a full-text index of the pieces (NoteWords) of its prepared (folded) form,
-// so that the notes whose prepared text holds a piece of text are found without reading the
-// texts. The full-text index is cut into parts (NoteWordsPart), files beside the first, which
-// a batch writes at once; a batch is committed whole or not at all, and parts out of step with
-// the index (a program stopped between their commits, or during a first fill, which writes
-// without syncing) make the index anew. The index keeps the positions of the pieces but not
-// the prepared texts themselves; the list of every piece it holds stays in memory. It is only
-// a copy of what the notes say: a file that is damaged, or is no index of this program, is
-// copied into quarantine and made anew, one of another version, or made with other text rules,
-// is made anew, and one that cannot be kept on disk is kept in memory. Its calls are made from
-// one thread at a time.
+// The texts of the notes for search, in an SQLite file beside the other caches: every note's plain
+// text, and a full-text index of the pieces (NoteWords) of its prepared (folded) form, so that the
+// notes whose prepared text holds a piece of text are found without reading the texts. The
+// full-text index is cut into parts (NoteWordsPart), files beside the first, which a batch writes
+// at once; a batch is committed whole or not at all, and parts out of step with the index (a
+// program stopped between their commits, or during a first fill, which writes without syncing) make
+// the index anew. A first fill is put on the disk when the index closes or before its next batch;
+// until then it is trusted only in the boot that wrote it, since a system stopped in between may
+// have kept any part of it. The index keeps the positions of the pieces but not the prepared texts
+// themselves; the list of every piece it holds stays in memory. It is only a copy of what the notes
+// say: a file that is damaged, or is no index of this program, is copied into quarantine and made
+// anew, one of another version, or made with other text rules, is made anew, and one that cannot be
+// kept on disk is kept in memory. Its calls are made from one thread at a time.
 class NoteTextIndex {
 public:
     // Bumped whenever what the file holds changes meaning.
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
 
     // The index in the file at `path`, opened at the first call; in memory when `path` is empty.
     explicit NoteTextIndex(QString path);
@@ -59,8 +60,9 @@ public:
     // made known with `learn` before a search relies on them.
     std::optional<qint64> put(const QString &noteID, const QByteArray &fingerprint, const QByteArray &plaintext,
                               const QByteArray &preparedText);
-    // Makes `terms` known as pieces the texts hold.
-    void learn(const QSet<QByteArray> &terms);
+    // Makes the terms of every set of `terms` known as pieces the texts hold (at the end of the
+    // batch under way).
+    void learn(const QList<QSet<QByteArray>> &terms);
     void remove(const QString &noteID);
     void removeAll();
 
@@ -106,12 +108,17 @@ private:
     // Removes the files, after a copy into quarantine of those in `setAside`.
     void makeAnew(const QStringList &setAside);
     void fallBackToMemory();
+    // Makes `terms` known; answers those that were not, each followed by NoteTermList::termEnd.
+    QByteArray know(const QList<QSet<QByteArray>> &terms);
     bool prepareMemory();
     void forget();
     // Runs `change` in the batch under way, or in one of its own; a failure fails the batch.
     void inBatch(const std::function<Result<void, SqliteError>(Writes &)> &change);
-    // Commits the index with the parts' `epochs`.
+    // Commits the index with the parts' `epochs` (all of them after an unsynced batch).
     Result<void, SqliteError> commitWith(const std::vector<qint64> &epochs, bool unsynced);
+    // Puts what an unsynced fill wrote on the disk, the parts before the index, and then lets
+    // the index trust it in any boot.
+    void settle();
     Result<std::optional<qint64>, SqliteError> write(Writes &writes, const QString &noteID,
                                                      const QByteArray &fingerprint, const QByteArray &plaintext,
                                                      const QByteArray &preparedText);
@@ -131,8 +138,12 @@ private:
     std::vector<qint64> m_epochs;
     // The batch under way writes without journal or syncing.
     bool m_unsynced = false;
+    // The files hold an unsynced fill: trusted only in this boot until `settle`.
+    bool m_unsettled = false;
     std::optional<SqliteError> m_batchFailure;
     NoteTermList m_terms;
+    // What the batch under way learnt.
+    QList<QSet<QByteArray>> m_learning;
     bool m_opened = false;
     quint64 m_generation = 0;
 };

@@ -168,29 +168,32 @@ Result<void, SqliteError> NoteWordsPart::end(std::optional<qint64> epoch)
         ended = Failure{*std::exchange(m_failure, std::nullopt)};
     if (!statements)
         return ended;
-    // An unsynced transaction leaves the part's count as it was: the count is written after it,
-    // under the syncing rules.
-    if (ended && epoch && !unsynced)
+    if (ended && epoch)
         ended = runWith(statements->epoch, {*epoch});
     statements.reset();
     if (ended && epoch)
         ended = m_database.exec(u"COMMIT"_s);
     if (!ended || !epoch)
         std::ignore = m_database.exec(u"ROLLBACK"_s);
+    // What an unsynced transaction wrote reaches the disk at `sync`, or whenever the system
+    // writes it: the index trusts it only in this boot until then.
     if (unsynced) {
         auto synced = m_database.exec(u"PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL"_s);
-        // The new count changes the file, so its commit syncs the unsynced transaction's pages
-        // with it (a commit that changes no page syncs nothing). Until it is on the disk the part
-        // keeps its old count, which the index never takes for its own.
-        if (synced && ended && epoch) {
-            synced = m_database.exec(u"BEGIN IMMEDIATE; UPDATE state SET epoch = %1; COMMIT"_s.arg(*epoch));
-            if (!synced)
-                std::ignore = m_database.exec(u"ROLLBACK"_s);
-        }
         if (ended && !synced)
             ended = synced;
     }
     return ended;
+}
+
+std::future<std::optional<SqliteError>> NoteWordsPart::sync()
+{
+    auto promise = std::make_shared<std::promise<std::optional<SqliteError>>>();
+    std::future<std::optional<SqliteError>> future = promise->get_future();
+    std::ignore = m_thread.submit([this, promise] {
+        const Result<void, SqliteError> synced = m_database.syncFile();
+        promise->set_value(synced ? std::nullopt : std::optional(synced.error()));
+    });
+    return future;
 }
 
 std::future<std::optional<SqliteError>> NoteWordsPart::finish(std::optional<qint64> epoch)

@@ -53,10 +53,12 @@ public:
     bool written() const { return m_written; }
 
     // End the writes on the part's thread, which the future waits for, so that several parts
-    // end theirs at once. `commit` records `epoch` and commits, syncing the file (also what an
-    // unsynced transaction wrote); it answers the first failure of the writes or of the commit.
+    // end theirs at once. `commit` records `epoch` and commits, syncing the file unless the
+    // transaction was unsynced; it answers the first failure of the writes or of the commit.
     std::future<std::optional<SqliteError>> commit(qint64 epoch) { return finish(epoch); }
     std::future<std::optional<SqliteError>> rollback() { return finish(std::nullopt); }
+    // Puts on the disk what unsynced transactions wrote, on the part's thread.
+    std::future<std::optional<SqliteError>> sync();
 
     // The rows that match any of the full-text expressions, looked for on the part's thread, so
     // that several parts look at once.

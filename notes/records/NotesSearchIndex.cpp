@@ -18,6 +18,7 @@
 #include <unicode/uvernum.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -228,25 +229,51 @@ class GatheredPieces {
 public:
     void addPiecesOf(const QByteArray &prepared)
     {
-        QSet<QByteArray> &pieces = ofThisThread();
+        Gathered &gathered = ofThisThread();
         forEachNoteWord(prepared, [&](const NoteWord &word) {
-            const QByteArray piece = QByteArray::fromRawData(prepared.constData() + word.start, word.end - word.start);
-            if (!pieces.contains(piece))
-                pieces.insert(QByteArray(piece.constData(), piece.size()));
+            const char *bytes = prepared.constData() + word.start;
+            const qsizetype size = word.end - word.start;
+            // Most pieces are common words a thread met a moment ago: they are told by a cheap
+            // hash and one comparison, without the set's hashing.
+            QByteArray &recent = gathered.recent[recentSlot(bytes, size)];
+            if (recent.size() == size && std::memcmp(recent.constData(), bytes, size_t(size)) == 0)
+                return;
+            const QByteArray piece = QByteArray::fromRawData(bytes, size);
+            auto known = gathered.pieces.constFind(piece);
+            if (known == gathered.pieces.constEnd())
+                known = gathered.pieces.insert(QByteArray(bytes, size));
+            recent = *known;
         });
     }
 
-    // Every piece, once no thread adds any.
-    QSet<QByteArray> all()
+    // The pieces each thread gathered, once no thread adds any; a piece may be in several.
+    QList<QSet<QByteArray>> all()
     {
-        QSet<QByteArray> pieces;
+        QList<QSet<QByteArray>> pieces;
         for (auto &[thread, gathered] : m_byThread)
-            pieces.unite(gathered);
+            pieces.append(std::move(gathered.pieces));
         return pieces;
     }
 
 private:
-    QSet<QByteArray> &ofThisThread()
+    static constexpr size_t recentSlots = 4096;
+
+    struct Gathered {
+        QSet<QByteArray> pieces;
+        // The last piece met of each hash.
+        std::vector<QByteArray> recent = std::vector<QByteArray>(recentSlots);
+    };
+
+    // FNV-1a, folded to a slot.
+    static size_t recentSlot(const char *bytes, qsizetype size)
+    {
+        quint32 hash = 2166136261u;
+        for (qsizetype i = 0; i < size; ++i)
+            hash = (hash ^ uchar(bytes[i])) * 16777619u;
+        return (hash ^ (hash >> 16)) % recentSlots;
+    }
+
+    Gathered &ofThisThread()
     {
         const std::lock_guard guard(m_lock);
         // A map's elements stay where they are as others are added.
@@ -254,10 +281,15 @@ private:
     }
 
     std::mutex m_lock;
-    std::map<std::thread::id, QSet<QByteArray>> m_byThread;
+    std::map<std::thread::id, Gathered> m_byThread;
 };
 
 } // namespace
+
+// The helpers of a fill at most: a few keep ahead of the thread that writes the notes and of
+// the parts of the word index; more only add threads that wait for each other to grow their
+// memory, the more so on a busy machine.
+constexpr int fillHelpers = 4;
 
 QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
 {
@@ -296,10 +328,11 @@ QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
                 pieces.addPiecesOf(made.text->prepared);
             }
             prepared[size_t(i)] = std::move(made);
-        });
+        }, fillHelpers);
         constexpr qsizetype stretch = 256;
-        m_texts.beginBatch();
+        // The helpers begin while the batch does, which may wait for the disk.
         ahead.startOn(0, stretch);
+        m_texts.beginBatch();
         for (qsizetype i = 0; i < kept.size(); ++i) {
             if (i % stretch == 0)
                 ahead.startOn(i + stretch, i + 2 * stretch);

@@ -7,8 +7,10 @@
 
 namespace talvor {
 
-WorkAhead::WorkAhead(qsizetype count, std::function<void(qsizetype)> work)
-    : m_count(count), m_work(std::move(work)), m_states(new std::atomic<char>[size_t(std::max<qsizetype>(count, 1))])
+WorkAhead::WorkAhead(qsizetype count, std::function<void(qsizetype)> work, int mostHelpers)
+    : m_count(count), m_work(std::move(work)),
+      m_mostHelpers(mostHelpers >= 0 ? mostHelpers : QThread::idealThreadCount() - 1),
+      m_states(new std::atomic<char>[size_t(std::max<qsizetype>(count, 1))])
 {
     for (qsizetype i = 0; i < count; ++i)
         m_states[size_t(i)].store(Free, std::memory_order_relaxed);
@@ -40,10 +42,12 @@ void WorkAhead::startOn(qsizetype from, qsizetype to)
         return;
     // A helper for every few items, on threads that are free: tryStart queues nothing, so every
     // helper started runs at once.
-    const qsizetype helpers = std::min<qsizetype>((to - from + 7) / 8, QThread::idealThreadCount() - 1);
+    const qsizetype helpers = (to - from + 7) / 8;
     for (qsizetype started = 0; started < helpers; ++started) {
         {
             const std::lock_guard guard(m_lock);
+            if (m_helping >= m_mostHelpers)
+                return;
             ++m_helping;
         }
         const bool running = QThreadPool::globalInstance()->tryStart([this, from, to] {

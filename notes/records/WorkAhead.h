@@ -17,7 +17,8 @@ namespace talvor {
 // item once.
 class WorkAhead {
 public:
-    WorkAhead(qsizetype count, std::function<void(qsizetype)> work);
+    // At most `mostHelpers` helpers run at once (by default one fewer than the processors).
+    WorkAhead(qsizetype count, std::function<void(qsizetype)> work, int mostHelpers = -1);
     // Waits for the helpers still running.
     ~WorkAhead();
     WorkAhead(const WorkAhead &) = delete;
@@ -36,6 +37,7 @@ private:
 
     qsizetype m_count;
     std::function<void(qsizetype)> m_work;
+    int m_mostHelpers;
     std::unique_ptr<std::atomic<char>[]> m_states;
     std::mutex m_lock;
     std::condition_variable m_changed;

@@ -45,16 +45,6 @@ bool isDamage(const SqliteError &error)
         || error.code == SQLITE_IOERR_SHORT_READ;
 }
 
-// The kernel's name of the running boot; empty when it cannot be read.
-const QString &bootIdentifier()
-{
-    static const QString identifier = [] {
-        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
-    }();
-    return identifier;
-}
-
 } // namespace
 
 IndexDatabase::IndexDatabase(QString root)

@@ -1,3 +1,4 @@
+#include "core/DurableFile.h"
 #include "core/async/BlockingWait.h"
 #include "notes/records/NoteHtml.h"
 #include "notes/records/NoteWords.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
@@ -72,6 +74,21 @@ QList<LocalNoteDocument> mixedNotes()
         notes.last().title = i == 3 ? u"Budget plan"_s : u"Untitled"_s;
     }
     return notes;
+}
+
+// The boots named in the index's mark of a fill not yet on the disk.
+QStringList unsettledBoots(const QString &path)
+{
+    QStringList boots;
+    auto db = SqliteDatabase::open(path);
+    if (!db)
+        return {u"cannot open"_s};
+    auto statement = db->prepare(u"SELECT boot FROM unsettled"_s);
+    if (!statement)
+        return {u"no mark"_s};
+    for (auto row = statement->step(); row && *row; row = statement->step())
+        boots.append(statement->text(0));
+    return boots;
 }
 
 void writeLegacyFile()
@@ -263,7 +280,7 @@ private Q_SLOTS:
             auto db = SqliteDatabase::open(path);
             QVERIFY(db);
             QVERIFY(db->exec(u"UPDATE rules SET text = 'older rules';"
-                             "INSERT INTO terms(term) VALUES(CAST('leftover' AS BLOB))"_s));
+                             "INSERT INTO terms(terms) VALUES(CAST('leftover' AS BLOB) || x'ff')"_s));
             for (int part = 0; part < 4; ++part) {
                 auto words = SqliteDatabase::open(path + u"-words%1"_s.arg(part));
                 QVERIFY(words);
@@ -407,26 +424,88 @@ private Q_SLOTS:
             QCOMPARE(hitIDs(index, query), scannedIDs(notes, query));
     }
 
-    // The first fill is written without syncing; before the index counts it as whole, every
-    // part it wrote is on the disk, so a power cut then cannot leave a part that claims words
-    // it lost.
-    void aFirstFillIsOnTheDiskBeforeTheIndexTakesIt()
+    // The first fill is written without syncing, and the index trusts it only in the boot that
+    // wrote it until every part is on the disk: a power cut then cannot leave a part that claims
+    // words it lost. The index puts it on the disk when it closes or before its next writes,
+    // every part before the index's own file.
+    void aFirstFillIsOnTheDiskBeforeTheIndexTrustsItInAnyBoot_data()
     {
-        const QString path = QDir(test::temporaryHome()).filePath(u"synced/notes-search.sqlite"_s);
+        QTest::addColumn<bool>("byAWrite");
+        QTest::addColumn<bool>("partFails");
+        QTest::newRow("on closing") << false << false;
+        QTest::newRow("before the next write") << true << false;
+        QTest::newRow("a part's sync fails") << false << true;
+    }
+    void aFirstFillIsOnTheDiskBeforeTheIndexTrustsItInAnyBoot()
+    {
+        QFETCH(bool, byAWrite);
+        QFETCH(bool, partFails);
+        const QString path = QDir(test::temporaryHome())
+                                 .filePath(u"synced-%1-%2/notes-search.sqlite"_s.arg(int(byAWrite)).arg(int(partFails)));
         const QList<LocalNoteDocument> notes = test::fillNotes(400);
-        NotesSearchIndex index(path);
-        waitForTask(index.allEntries());
+        std::optional<NotesSearchIndex> index(std::in_place, path);
+        waitForTask(index->allEntries());
         test::FsyncRecorder::instance().clear();
-        waitForTask(index.rebuild(notes));
+        waitForTask(index->rebuild(notes));
+        for (const QString &synced : test::FsyncRecorder::instance().syncedPaths())
+            QVERIFY2(!synced.contains(u"-words"_s), qPrintable(synced));
+        QCOMPARE(unsettledBoots(path), QStringList{bootIdentifier()});
+
+        test::FsyncRecorder::instance().clear();
+        if (partFails)
+            test::FsyncRecorder::instance().failFor(path + u"-words1"_s);
+        if (byAWrite)
+            waitForTask(index->upsert(note(u"extra"_s, u"the budget"_s)));
+        else
+            index.reset();
         const QStringList synced = test::FsyncRecorder::instance().syncedPaths();
-        const qsizetype lastOfTheIndex = synced.lastIndexOf(path);
-        QVERIFY(lastOfTheIndex >= 0);
+        const qsizetype firstOfTheIndex = synced.indexOf(path);
         for (int part = 0; part < 4; ++part) {
             const QString partPath = path + u"-words%1"_s.arg(part);
-            const qsizetype lastOfThePart = synced.lastIndexOf(partPath);
-            QVERIFY2(lastOfThePart >= 0 && lastOfThePart < lastOfTheIndex, qPrintable(partPath));
+            const qsizetype firstOfThePart = synced.indexOf(partPath);
+            QVERIFY2(firstOfThePart >= 0 && (partFails || firstOfThePart < firstOfTheIndex), qPrintable(partPath));
         }
-        for (const QString &query : {u"plan"_s, u"budget"_s})
+        QCOMPARE(unsettledBoots(path), partFails ? QStringList{bootIdentifier()} : QStringList());
+        if (index) {
+            for (const QString &query : {u"plan"_s, u"budget"_s})
+                QCOMPARE(hitIDs(*index, query), scannedIDs(notes + QList{note(u"extra"_s, u"the budget"_s)}, query));
+        }
+    }
+
+    // An index that a fill wrote without syncing in another boot may hold only part of it: it
+    // is made anew. In the boot that wrote it, it is whole.
+    void anUnsettledFillOfAnotherBootIsMadeAnew_data()
+    {
+        QTest::addColumn<QString>("boot");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("this boot") << bootIdentifier() << true;
+        QTest::newRow("another boot") << u"another boot"_s << false;
+    }
+    void anUnsettledFillOfAnotherBootIsMadeAnew()
+    {
+        QFETCH(QString, boot);
+        QFETCH(bool, kept);
+        const QString path = QDir(test::temporaryHome()).filePath(u"boot-%1/notes-search.sqlite"_s.arg(int(kept)));
+        const QList<LocalNoteDocument> notes = mixedNotes();
+        {
+            NotesSearchIndex index(path);
+            waitForTask(index.rebuild(notes));
+        }
+        {
+            auto db = SqliteDatabase::open(path);
+            QVERIFY(db);
+            auto mark = db->prepare(u"INSERT INTO unsettled(boot) VALUES(?1)"_s);
+            QVERIFY(mark);
+            QVERIFY(mark->bindAll({boot}));
+            QVERIFY(mark->run());
+        }
+        {
+            NoteTextIndex texts(path);
+            QCOMPARE(texts.stored().size(), kept ? notes.size() : 0);
+        }
+        NotesSearchIndex index(path);
+        waitForTask(index.rebuild(notes));
+        for (const QString &query : {u"budget"_s, u"plan"_s, u"then a"_s})
             QCOMPARE(hitIDs(index, query), scannedIDs(notes, query));
     }
 

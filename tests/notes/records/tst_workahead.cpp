@@ -6,9 +6,28 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 using talvor::WorkAhead;
+
+namespace {
+
+// Takes the `count` items of `ahead` in order, helpers started a stretch ahead, as a fill does,
+// calling `taken` with each once it is done.
+void takeInOrder(WorkAhead &ahead, int count, const std::function<void(int)> &taken)
+{
+    constexpr int stretch = 64;
+    ahead.startOn(0, stretch);
+    for (int i = 0; i < count; ++i) {
+        if (i % stretch == 0)
+            ahead.startOn(i + stretch, i + 2 * stretch);
+        ahead.await(i);
+        taken(i);
+    }
+}
+
+} // namespace
 
 class WorkAheadTest : public QObject {
     Q_OBJECT
@@ -61,15 +80,10 @@ private Q_SLOTS:
         std::atomic<int> takenUndone = 0;
         const auto take = [&] {
             WorkAhead ahead(count, [&](qsizetype i) { ++runs[static_cast<size_t>(i)]; });
-            constexpr int stretch = 64;
-            ahead.startOn(0, stretch);
-            for (int i = 0; i < count; ++i) {
-                if (i % stretch == 0)
-                    ahead.startOn(i + stretch, i + 2 * stretch);
-                ahead.await(i);
+            takeInOrder(ahead, count, [&](int i) {
                 if (runs[static_cast<size_t>(i)] != 1)
                     ++takenUndone;
-            }
+            });
         };
         if (fromThePool) {
             QFuture<void> nested = QtConcurrent::run(take);
@@ -78,6 +92,46 @@ private Q_SLOTS:
             take();
         }
         QCOMPARE(takenUndone.load(), 0);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(runs[static_cast<size_t>(i)].load(), 1);
+    }
+
+    // However many items and free pool threads there are, no more helpers run at once than
+    // asked, and every item is still done once.
+    void helpersStayWithinTheirNumber_data()
+    {
+        QTest::addColumn<int>("mostHelpers");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+    }
+    void helpersStayWithinTheirNumber()
+    {
+        QFETCH(int, mostHelpers);
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(8);
+        const auto restore = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+
+        constexpr int count = 400;
+        const Qt::HANDLE taker = QThread::currentThreadId();
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+        std::atomic<int> helping = 0;
+        std::atomic<int> mostAtOnce = 0;
+        WorkAhead ahead(count, [&](qsizetype i) {
+            const bool helper = QThread::currentThreadId() != taker;
+            if (helper) {
+                const int now = ++helping;
+                for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
+                }
+                QThread::usleep(200);
+            }
+            ++runs[static_cast<size_t>(i)];
+            if (helper)
+                --helping;
+        }, mostHelpers);
+        takeInOrder(ahead, count, [](int) {});
+        QVERIFY(mostAtOnce <= mostHelpers);
         for (int i = 0; i < count; ++i)
             QCOMPARE(runs[static_cast<size_t>(i)].load(), 1);
     }
