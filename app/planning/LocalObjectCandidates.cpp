@@ -201,7 +201,7 @@ collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, c
     ScanTasks fetched = co_await fetching;
     if (!fetched)
         co_return Failure {fetched.error()};
-    const QList<PlanningCandidate> tasks = std::move(fetched).value();
+    QList<PlanningCandidate> tasks = std::move(fetched).value();
 
     // The events are the service's, which the main thread may change: they are read here.
     const QSet<QString> identities = requestedIdentities(storeGateway.store(), links, locators);
@@ -220,10 +220,14 @@ collectLocalCandidates(StoreGateway &storeGateway, PlanningNotesSource &notes, c
     auto reading = notes.notes();
     const QList<PlanningNote> notesNow = co_await reading;
     const QList<PlanningContact> contacts = screens.contacts();
-    // On a worker thread: hashing thousands of candidates takes longer than the main thread
-    // may stand still.
-    QFuture<QList<PlanningCandidate>> assembling =
-        QtConcurrent::run([&] { return assembledCandidates(tasks, scan.candidates, notesNow, contacts); });
+    // On a worker thread, where the task candidates are also freed: hashing thousands of
+    // candidates, and freeing them, takes longer than the main thread may stand still. The
+    // tasks are the fetch's own list, which nothing else holds.
+    QFuture<QList<PlanningCandidate>> assembling = QtConcurrent::run([&] {
+        QList<PlanningCandidate> assembled = assembledCandidates(tasks, scan.candidates, notesNow, contacts);
+        tasks = {};
+        return assembled;
+    });
     scan.candidates = co_await assembling;
     co_return scan;
 }

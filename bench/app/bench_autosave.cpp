@@ -147,7 +147,9 @@ private:
 // the revision check, the write, the model's reload, and the reload chain the store's change
 // signal starts (both models, the alarms, the widget snapshot). Timed is the wall from the
 // save to the end of that chain; "cpu ms" the process's CPU over it; "stall ms" the longest
-// the main thread took no event (a key typed then waits that long); "after ms" the process's
+// the main thread took no event (a key typed then waits that long), "later stall ms" the same
+// over the saves after the first (the first chain after the start finds the store one change
+// past the edit and reads every reminder again); "after ms" the process's
 // CPU in the second and a half after the chain (the planning pass the chain asks for); "grown
 // MiB" what the allocator holds after the saves more than before them.
 static void BM_AutosaveOneReminder(benchmark::State &state)
@@ -158,6 +160,7 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
     double cpu = 0;
     double after = 0;
     double stall = 0;
+    double laterStall = 0;
     int typed = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -177,6 +180,8 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
         state.PauseTiming();
         cpu += processCpuSeconds() - cpuBefore;
         stall = std::max(stall, probe.longestMilliseconds());
+        if (typed > 1)
+            laterStall = std::max(laterStall, probe.longestMilliseconds());
         if (saved.outcome != ReminderSaveOutcome::Saved && saved.outcome != ReminderSaveOutcome::SavedWithoutMetadata)
             state.SkipWithError("the save failed");
         const double settleBefore = processCpuSeconds();
@@ -187,6 +192,7 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
     state.counters["cpu ms"] = cpu * 1000 / double(state.iterations());
     state.counters["after ms"] = after * 1000 / double(state.iterations());
     state.counters["stall ms"] = stall;
+    state.counters["later stall ms"] = laterStall;
     state.counters["grown MiB"] = double(allocatedBytes() - before) / (1024.0 * 1024.0);
     state.SetComplexityN(state.range(0));
 }

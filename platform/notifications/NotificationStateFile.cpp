@@ -184,7 +184,7 @@ NotificationState NotificationStateFile::load()
     return {};
 }
 
-Result<void, FileError> NotificationStateFile::save(const NotificationState &state)
+Result<void, FileError> NotificationStateFile::save(const NotificationState &state) const
 {
     if (m_keepsFile)
         return Failure{FileError{EPERM, m_path + u": not a state this program may replace"_s}};

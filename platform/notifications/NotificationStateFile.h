@@ -38,8 +38,9 @@ public:
     // read, or has another format version, gives the empty state and is never overwritten by
     // this object.
     NotificationState load();
-    // Replaces the file durably; refused when load found a file it must keep.
-    Result<void, FileError> save(const NotificationState &state);
+    // Replaces the file durably; refused when load found a file it must keep. Safe on another
+    // thread than load's as long as load does not run meanwhile.
+    Result<void, FileError> save(const NotificationState &state) const;
 
     enum class DecodeProblem { Damaged, OtherVersion };
     static QByteArray encode(const NotificationState &state);

@@ -35,6 +35,12 @@ UserNotificationCenter::UserNotificationCenter(UserNotificationCenterOptions opt
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(0);
     connect(&m_saveTimer, &QTimer::timeout, this, &UserNotificationCenter::save);
+    connect(&m_writer, &NotificationStateWriter::written, this, [this](const Result<void, FileError> &written) {
+        if (written)
+            m_storageError.reset();
+        else
+            m_storageError = written.error();
+    });
 
     connect(m_server, &FreedesktopNotifications::shown, this, &UserNotificationCenter::onShown);
     connect(m_server, &FreedesktopNotifications::actionInvoked, this, &UserNotificationCenter::onActionInvoked);
@@ -222,12 +228,7 @@ void UserNotificationCenter::rearm()
 void UserNotificationCenter::save()
 {
     m_saveTimer.stop();
-    const NotificationState state{m_authorization, now(), m_schedule.entries()};
-    const Result<void, FileError> written = m_file.save(state);
-    if (written)
-        m_storageError.reset();
-    else
-        m_storageError = written.error();
+    m_writer.write({m_authorization, now(), m_schedule.entries()});
 }
 
 } // namespace talvor

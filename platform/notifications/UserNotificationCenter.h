@@ -8,6 +8,7 @@
 #include "platform/notifications/NotificationRequest.h"
 #include "platform/notifications/NotificationSchedule.h"
 #include "platform/notifications/NotificationStateFile.h"
+#include "platform/notifications/NotificationStateWriter.h"
 
 #include <QDBusConnection>
 #include <QHash>
@@ -53,7 +54,7 @@ public:
     explicit UserNotificationCenter(UserNotificationCenterOptions options = {},
                                     const QDBusConnection &bus = QDBusConnection::sessionBus(),
                                     QObject *parent = nullptr);
-    // Writes a change not yet written.
+    // Writes a change not yet written, after the write under way.
     ~UserNotificationCenter() override;
 
     static constexpr qsizetype maximumPendingRequests = 1024;
@@ -82,6 +83,7 @@ public:
     void checkDueRequests();
 
     // The last failure to keep the state in its file; cleared by the next successful write.
+    // Writes run on a worker thread: a failure shows once its write has ended.
     const std::optional<FileError> &storageError() const { return m_storageError; }
 
 Q_SIGNALS:
@@ -110,6 +112,7 @@ private:
     const UserNotificationCenterOptions m_options;
     const Clock *m_clock;
     NotificationStateFile m_file;
+    NotificationStateWriter m_writer{m_file};
     FreedesktopNotifications *m_server;
     NotificationSchedule m_schedule;
     NotificationAuthorizationStatus m_authorization = NotificationAuthorizationStatus::NotDetermined;

@@ -5,6 +5,7 @@
 #include "tests/support/RecordingNotificationServer.h"
 #include "tests/support/TestMain.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -383,6 +384,24 @@ private Q_SLOTS:
         restarted->checkDueRequests();
         QVERIFY(fixture.waitForNotifications(1));
         QCOMPARE(fixture.server->notifications().size(), 1);
+    }
+
+    void quittingWhileTheStateIsWrittenKeepsTheNewest()
+    {
+        Fixture fixture;
+        QStringList added;
+        {
+            auto center = fixture.authorizedCenter();
+            for (int i = 0; i < 500; ++i) {
+                added.append(u"early.%1"_s.arg(i));
+                QVERIFY(center->add(request(added.last(), NotificationTrigger::timeInterval(60 + i))));
+            }
+            // The write of these is handed to the worker; the next change comes while it runs.
+            QCoreApplication::processEvents();
+            added.append(u"late"_s);
+            QVERIFY(center->add(request(added.last(), NotificationTrigger::timeInterval(3600))));
+        }
+        QCOMPARE(pendingIdentifiers(*fixture.center()), added);
     }
 
     void damagedStateFileIsSetAside()
