@@ -197,10 +197,11 @@ private:
     std::optional<StoreError> refusal(const CalendarItem *item, EntityType type) const;
     Result<void, StoreError> write(const CalendarItem *item, EntityType type, bool commit,
                                    std::function<Result<void, StoreError>()> operation);
-    // Makes `operation`'s writes of `item` as one landing, after those under way; the object
-    // gets back what it held when the landing fails.
+    // Makes `operation`'s writes of `item`, an item of `type`, as one landing after those under
+    // way; the object gets back what it held when the landing fails.
     template <typename Item>
-    QCoro::Task<Result<void, StoreError>> land(std::shared_ptr<Item> item, std::function<Result<void, StoreError>(Item &)> operation);
+    QCoro::Task<Result<void, StoreError>> land(std::shared_ptr<Item> item, EntityType type,
+                                               std::function<Result<void, StoreError>(Item &)> operation);
     void afterOwnChange();
     // Lists again the folders whose listings came while a save's file was landing, once none is.
     void relistAfterLandings();

@@ -100,8 +100,11 @@ Result<void, StoreError> EventStore::saveReminder(const ReminderPtr &reminder, b
 }
 
 template <typename Item>
-QCoro::Task<Result<void, StoreError>> EventStore::land(std::shared_ptr<Item> item, std::function<Result<void, StoreError>(Item &)> operation)
+QCoro::Task<Result<void, StoreError>> EventStore::land(std::shared_ptr<Item> item, EntityType type,
+                                                      std::function<Result<void, StoreError>(Item &)> operation)
 {
+    if (const std::optional<StoreError> refused = refusal(item.get(), type))
+        co_return Failure{*refused};
     const QPointer<EventStore> self(this);
     const std::shared_ptr<State> state = d;
     // After the saves made before it, however their waits end; a save that ends early passes
@@ -166,38 +169,26 @@ QCoro::Task<Result<void, StoreError>> EventStore::land(std::shared_ptr<Item> ite
 
 QCoro::Task<Result<void, StoreError>> EventStore::saveEventAsync(EventPtr event, Span span)
 {
-    if (const std::optional<StoreError> refused = refusal(event.get(), EntityType::Event))
-        co_return Failure{*refused};
     State *state = d.get();
-    QCoro::Task<Result<void, StoreError>> landing = land<Event>(event, [state, span](Event &item) { return state->writer.saveEvent(item, span); });
-    co_return co_await landing;
+    return land<Event>(std::move(event), EntityType::Event, [state, span](Event &item) { return state->writer.saveEvent(item, span); });
 }
 
 QCoro::Task<Result<void, StoreError>> EventStore::removeEventAsync(EventPtr event, Span span)
 {
-    if (const std::optional<StoreError> refused = refusal(event.get(), EntityType::Event))
-        co_return Failure{*refused};
     State *state = d.get();
-    QCoro::Task<Result<void, StoreError>> landing = land<Event>(event, [state, span](Event &item) { return state->writer.removeEvent(item, span); });
-    co_return co_await landing;
+    return land<Event>(std::move(event), EntityType::Event, [state, span](Event &item) { return state->writer.removeEvent(item, span); });
 }
 
 QCoro::Task<Result<void, StoreError>> EventStore::saveReminderAsync(ReminderPtr reminder)
 {
-    if (const std::optional<StoreError> refused = refusal(reminder.get(), EntityType::Reminder))
-        co_return Failure{*refused};
     State *state = d.get();
-    QCoro::Task<Result<void, StoreError>> landing = land<Reminder>(reminder, [state](Reminder &item) { return state->writer.saveReminder(item); });
-    co_return co_await landing;
+    return land<Reminder>(std::move(reminder), EntityType::Reminder, [state](Reminder &item) { return state->writer.saveReminder(item); });
 }
 
 QCoro::Task<Result<void, StoreError>> EventStore::removeReminderAsync(ReminderPtr reminder)
 {
-    if (const std::optional<StoreError> refused = refusal(reminder.get(), EntityType::Reminder))
-        co_return Failure{*refused};
     State *state = d.get();
-    QCoro::Task<Result<void, StoreError>> landing = land<Reminder>(reminder, [state](Reminder &item) { return state->writer.removeReminder(item); });
-    co_return co_await landing;
+    return land<Reminder>(std::move(reminder), EntityType::Reminder, [state](Reminder &item) { return state->writer.removeReminder(item); });
 }
 
 Result<void, StoreError> EventStore::removeReminder(const ReminderPtr &reminder, bool commitNow)

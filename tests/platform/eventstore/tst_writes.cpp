@@ -44,6 +44,16 @@ EventPtr firstEvent(EventStore &store, Date from, Date to)
     return events.isEmpty() ? nullptr : events.first();
 }
 
+// A second reminder list, "Errands", in the tree's account.
+StoreCalendar addErrands(StoreFixture &tree)
+{
+    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
+    errands.title = QStringLiteral("Errands");
+    if (!tree.store().saveCalendar(errands))
+        qFatal("the list could not be created");
+    return errands;
+}
+
 template <typename Item>
 struct Edit {
     const char *name;
@@ -738,9 +748,7 @@ void WritesTest::reminderMovedToAnotherListKeepsItsUid()
 {
     StoreFixture tree;
     const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
-    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
-    errands.title = QStringLiteral("Errands");
-    QVERIFY(tree.store().saveCalendar(errands));
+    const StoreCalendar errands = addErrands(tree);
 
     const ReminderPtr reminder = waitForTask(tree.store().reminders()).first();
     const QString uid = reminder->externalIdentifier();
@@ -768,9 +776,7 @@ void WritesTest::itemMovedOutOfASharedFileLeavesTheOthers()
     };
     tree.put(list, QStringLiteral("export.ics"),
              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n" + todo("first") + todo("second") + "END:VCALENDAR\r\n");
-    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
-    errands.title = QStringLiteral("Errands");
-    QVERIFY(tree.store().saveCalendar(errands));
+    const StoreCalendar errands = addErrands(tree);
 
     const QList<ReminderPtr> reminders = waitForTask(tree.store().reminders({list.identifier}));
     QCOMPARE(reminders.size(), 2);
@@ -801,9 +807,7 @@ void WritesTest::failedMoveLeavesTheItemWhereItWas()
     StoreFixture tree;
     const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
     const StoreCalendar list = tree.calendar(EntityType::Reminder);
-    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
-    errands.title = QStringLiteral("Errands");
-    QVERIFY(tree.store().saveCalendar(errands));
+    const StoreCalendar errands = addErrands(tree);
     const QByteArray original = tree.read(list, name);
 
     // A writer over the same tree whose file calls fail while `broken` is set.
@@ -881,9 +885,7 @@ void WritesTest::removalWhoseFolderDoesNotSyncIsDone()
     StoreFixture tree;
     const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
     const StoreCalendar list = tree.calendar(EntityType::Reminder);
-    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
-    errands.title = QStringLiteral("Errands");
-    QVERIFY(tree.store().saveCalendar(errands));
+    const StoreCalendar errands = addErrands(tree);
     const QString listFolder = tree.folderOf(list);
 
     // The file goes, but its folder cannot be synced after it.
@@ -913,6 +915,73 @@ void WritesTest::removalWhoseFolderDoesNotSyncIsDone()
     QVERIFY(!index.collection(list.identifier)->index->holds(name));
     QCOMPARE(waitForTask(tree.open()->reminders()).size(), move ? 1 : 0);
 }
+
+// A writer over the tree whose changes land through `calls`, as a store's do. With `held`, the
+// temporary files' writes wait until `letGo`, which its end calls before the landings wait
+// for their thread.
+struct LandingWriter {
+    LandingWriter(StoreFixture &tree, const FileCalls &calls = FileCalls::system(), bool held = false)
+        : gone(go.get_future().share()), index(StoreLayout(tree.root())), landings(heldCalls(calls, held)),
+          writer(index, factory, tree.clock(), writerCalls())
+    {
+        index.refresh(true, false);
+    }
+    ~LandingWriter() { letGo(); }
+
+    void letGo()
+    {
+        if (!std::exchange(released, true))
+            go.set_value();
+    }
+
+    // Saves `reminder` as an awaited save does; none when the save fails or wrote nothing.
+    FileLandings::LandingPtr save(Reminder &reminder)
+    {
+        landings.stage(index);
+        if (!writer.saveReminder(reminder)) {
+            landings.drop();
+            return nullptr;
+        }
+        return landings.land();
+    }
+
+    // The object of the first item of the file `name` of `calendar`.
+    template <typename Item>
+    std::shared_ptr<Item> item(const StoreCalendar &calendar, const QString &name)
+    {
+        const FileRecordPtr record = index.collection(calendar.identifier)->index->record(name);
+        return std::static_pointer_cast<Item>(factory.item(*index.collection(calendar.identifier), *record, record->items.front()));
+    }
+
+    std::promise<void> go;
+    std::shared_future<void> gone;
+    bool released = false;
+    TreeIndex index;
+    ItemFactory factory{0};
+    FileLandings landings;
+    ItemWriter writer;
+
+private:
+    FileCalls heldCalls(FileCalls calls, bool held) const
+    {
+        if (held) {
+            calls.writeTemporary = [gone = gone, write = calls.writeTemporary](const QString &path, const QByteArray &bytes) {
+                gone.wait();
+                return write(path, bytes);
+            };
+        }
+        return calls;
+    }
+
+    FileCalls writerCalls()
+    {
+        FileCalls calls = FileCalls::system();
+        calls.write = [this](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
+        calls.unlink = [this](const QString &path) { return landings.unlink(path); };
+        calls.syncFolder = [this](const QString &folder) { return landings.syncFolder(folder); };
+        return calls;
+    }
+};
 
 // The temporary files a write leaves in `folder`.
 QStringList temporaryFiles(const QString &folder)
@@ -1065,32 +1134,24 @@ void WritesTest::failedLandingIsReportedAndTheIndexFollowsTheDisk()
             return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
         return system.syncFolder(folder);
     };
-    TreeIndex index{StoreLayout(tree.root())};
-    index.refresh(true, false);
-    ItemFactory factory(0);
-    FileLandings landings(calls);
-    FileCalls writerCalls = system;
-    writerCalls.write = [&landings](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
-    ItemWriter writer(index, factory, tree.clock(), writerCalls);
+    LandingWriter landing(tree, calls);
+    auto [index, landings] = std::tie(landing.index, landing.landings);
     CollectionIndex &home = *index.collection(list.identifier)->index;
-    const FileRecordPtr record = home.record(name);
-    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*index.collection(list.identifier), *record, record->items.front()));
+    const auto reminder = landing.item<Reminder>(list, name);
 
     reminder->setTitle(QStringLiteral("Call Anna"));
-    landings.stage(index);
-    QVERIFY(writer.saveReminder(*reminder));
-    const FileLandings::LandingPtr landing = landings.land();
-    QVERIFY(landing);
+    const FileLandings::LandingPtr started = landing.save(*reminder);
+    QVERIFY(started);
     // Until it lands the index gives the new text; the disk has the old.
     QCOMPARE(home.record(name)->items.front().master->fields.title, QStringLiteral("Call Anna"));
     QCOMPARE(tree.read(list, name), original);
 
     landings.takeEnded(index, true);
     QVERIFY(!landings.busy());
-    std::optional<StoreError> error = landing->error;
-    if (landing->synced) {
-        landing->synced->waitForFinished();
-        error = landing->synced->result();
+    std::optional<StoreError> error = started->error;
+    if (started->synced) {
+        started->synced->waitForFinished();
+        error = started->synced->result();
     }
     QVERIFY(error);
     QCOMPARE(error->code, StoreError::Code::FileNotWritable);
@@ -1118,45 +1179,19 @@ void WritesTest::textOnItsWayToTheDiskIsNeverIndexedAsTheFiles()
     };
 
     // The temporary file's write waits until the test lets it go.
-    const FileCalls system = FileCalls::system();
-    FileCalls calls = system;
-    std::promise<void> go;
-    const std::shared_future<void> gone = go.get_future().share();
-    calls.writeTemporary = [gone, system](const QString &path, const QByteArray &bytes) {
-        gone.wait();
-        return system.writeTemporary(path, bytes);
-    };
-    TreeIndex index{StoreLayout(tree.root())};
-    index.refresh(true, false);
-    ItemFactory factory(0);
-    FileLandings landings(calls);
-    // Let go before the landings wait for their thread, whatever happens below.
-    struct LetGo {
-        std::promise<void> &go;
-        bool done = false;
-        void now()
-        {
-            if (!std::exchange(done, true))
-                go.set_value();
-        }
-        ~LetGo() { now(); }
-    } letGo{go};
-    FileCalls writerCalls = system;
-    writerCalls.write = [&landings](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
-    ItemWriter writer(index, factory, tree.clock(), writerCalls);
+    LandingWriter landing(tree, FileCalls::system(), true);
+    auto [index, landings] = std::tie(landing.index, landing.landings);
     CollectionIndex &home = *index.collection(list.identifier)->index;
     // Listed as a store lists a folder that waits for it.
     home.refresh(true);
     const FileRecordPtr record = home.record(name);
     QVERIFY(record);
     QCOMPARE(lastDay(record), QDate(2025, 4, 15));
-    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*index.collection(list.identifier), *record, record->items.front()));
+    const auto reminder = landing.item<Reminder>(list, name);
 
     reminder->setTitle(QStringLiteral("Call Anna"));
     reminder->setStartDateComponents(DateComponents::dateOnly(2025, 4, 8));
-    landings.stage(index);
-    QVERIFY(writer.saveReminder(*reminder));
-    QVERIFY(landings.land());
+    QVERIFY(landing.save(*reminder));
     // This process reads the new text at once.
     QCOMPARE(home.record(name)->items.front().master->fields.title, QStringLiteral("Call Anna"));
     QCOMPARE(lastDay(home.record(name)), QDate(2025, 4, 22));
@@ -1175,7 +1210,7 @@ void WritesTest::textOnItsWayToTheDiskIsNeverIndexedAsTheFiles()
     QCOMPARE(disk->items.front().master->fields.title, QStringLiteral("Submit Quebec Income Tax Return for 2024"));
     QCOMPARE(lastDay(disk), QDate(2025, 4, 15));
 
-    letGo.now();
+    landing.letGo();
     landings.takeEnded(index, true);
     QVERIFY(tree.read(list, name).contains("SUMMARY:Call Anna"));
     const FileRecordPtr landed = readByTheNextStart();
@@ -1233,9 +1268,7 @@ void putChanged(StoreFixture &tree, const QString &change)
     if (change.contains(QLatin1String("series")) || change.contains(QLatin1String("occurrence")))
         tree.putFixture(QString::fromLatin1(change.contains(QLatin1String("split")) ? "daily-count.ics" : "weekly-exdate.ics"));
     if (change.contains(QLatin1String("list"))) {
-        StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
-        errands.title = QStringLiteral("Errands");
-        QVERIFY(tree.store().saveCalendar(errands));
+        addErrands(tree);
     }
     const EventPtr dentist = tree.store().newEvent();
     dentist->setCalendar(tree.calendar());
@@ -1407,9 +1440,7 @@ void WritesTest::failedRemovalOfAMovedItemTakesTheCopyBack()
     StoreFixture tree;
     const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
     const StoreCalendar list = tree.calendar(EntityType::Reminder);
-    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
-    errands.title = QStringLiteral("Errands");
-    QVERIFY(tree.store().saveCalendar(errands));
+    const StoreCalendar errands = addErrands(tree);
     const QByteArray original = tree.read(list, name);
 
     const FileCalls system = FileCalls::system();
@@ -1419,31 +1450,21 @@ void WritesTest::failedRemovalOfAMovedItemTakesTheCopyBack()
             return Failure{FileError{EACCES, QStringLiteral("Permission denied")}};
         return system.unlink(path);
     };
-    TreeIndex index{StoreLayout(tree.root())};
-    index.refresh(true, false);
-    ItemFactory factory(0);
-    FileLandings landings(calls);
-    FileCalls writerCalls = system;
-    writerCalls.write = [&landings](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
-    writerCalls.unlink = [&landings](const QString &path) { return landings.unlink(path); };
-    writerCalls.syncFolder = [&landings](const QString &folder) { return landings.syncFolder(folder); };
-    ItemWriter writer(index, factory, tree.clock(), writerCalls);
-    const FileRecordPtr record = index.collection(list.identifier)->index->record(name);
-    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*index.collection(list.identifier), *record, record->items.front()));
+    LandingWriter landing(tree, calls);
+    auto [index, landings] = std::tie(landing.index, landing.landings);
+    const auto reminder = landing.item<Reminder>(list, name);
 
     reminder->setCalendar(errands);
-    landings.stage(index);
-    QVERIFY(writer.saveReminder(*reminder));
-    const FileLandings::LandingPtr landing = landings.land();
-    QVERIFY(landing);
-    QCOMPARE(landing->steps.size(), size_t(2));
+    const FileLandings::LandingPtr landed = landing.save(*reminder);
+    QVERIFY(landed);
+    QCOMPARE(landed->steps.size(), size_t(2));
     // Until it lands the index gives the item in its new list only.
     QVERIFY(index.collection(errands.identifier)->index->holds(name));
     QVERIFY(!index.collection(list.identifier)->index->holds(name));
 
     landings.takeEnded(index, true);
-    QVERIFY(landing->error);
-    QCOMPARE(landing->error->code, StoreError::Code::FileNotWritable);
+    QVERIFY(landed->error);
+    QCOMPARE(landed->error->code, StoreError::Code::FileNotWritable);
     QCOMPARE(tree.read(list, name), original);
     QCOMPARE(tree.files(errands), QStringList());
     QVERIFY(temporaryFiles(tree.folderOf(errands)).isEmpty());
@@ -1499,46 +1520,20 @@ void WritesTest::anotherStoreNeverReadsTextOnItsWayToTheDisk()
     StoreFixture tree;
     const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
     const StoreCalendar list = tree.calendar(EntityType::Reminder);
-    const FileCalls system = FileCalls::system();
-    FileCalls calls = system;
-    std::promise<void> go;
-    const std::shared_future<void> gone = go.get_future().share();
-    calls.writeTemporary = [gone, system](const QString &path, const QByteArray &bytes) {
-        gone.wait();
-        return system.writeTemporary(path, bytes);
-    };
-    TreeIndex index{StoreLayout(tree.root())};
-    index.refresh(true, false);
-    ItemFactory factory(0);
-    FileLandings landings(calls);
-    struct LetGo {
-        std::promise<void> &go;
-        bool done = false;
-        void now()
-        {
-            if (!std::exchange(done, true))
-                go.set_value();
-        }
-        ~LetGo() { now(); }
-    } letGo{go};
-    FileCalls writerCalls = system;
-    writerCalls.write = [&landings](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
-    ItemWriter writer(index, factory, tree.clock(), writerCalls);
+    LandingWriter landing(tree, FileCalls::system(), true);
+    auto [index, landings] = std::tie(landing.index, landing.landings);
     CollectionIndex &home = *index.collection(list.identifier)->index;
-    const FileRecordPtr record = home.record(name);
-    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*index.collection(list.identifier), *record, record->items.front()));
+    const auto reminder = landing.item<Reminder>(list, name);
 
     reminder->setTitle(QStringLiteral("Call Anna"));
-    landings.stage(index);
-    QVERIFY(writer.saveReminder(*reminder));
-    QVERIFY(landings.land());
+    QVERIFY(landing.save(*reminder));
     QCOMPARE(home.record(name)->items.front().master->fields.title, QStringLiteral("Call Anna"));
 
     // Another store over the tree, sharing the process's parse cache.
     std::unique_ptr<EventStore> other = tree.open();
     QCOMPARE(waitForTask(other->reminders()).value(0)->title(), QStringLiteral("Submit Quebec Income Tax Return for 2024"));
 
-    letGo.now();
+    landing.letGo();
     landings.takeEnded(index, true);
     QCOMPARE(home.record(name)->items.front().master->fields.title, QStringLiteral("Call Anna"));
     QCOMPARE(waitForTask(other->reminders()).value(0)->title(), QStringLiteral("Call Anna"));
