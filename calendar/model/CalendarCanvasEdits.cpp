@@ -63,17 +63,14 @@ Result<void, ScheduleMutationError> CalendarViewModel::placeOnCalendar(const QSt
 
 QCoro::Task<> CalendarViewModel::saveCanvasEvent(EventPtr event, std::optional<bool> allDay, Date start, Date end)
 {
-    Result<void, StoreError> saved;
-    if (!allDay) {
-        saved = m_storeGateway.moveEvent(event, start, end);
-    } else if (*allDay) {
-        saved = m_storeGateway.moveEventToAllDay(event, start, end);
-    } else {
-        // An all-day event has no zone; as a timed one it keeps its instant wherever the user goes.
-        if (event->isAllDay() && event->timeZone().isEmpty())
-            event->setTimeZone(timedEventZone());
-        saved = m_storeGateway.moveEventToTimed(event, start, end);
-    }
+    // An all-day event has no zone; as a timed one it keeps its instant wherever the user goes.
+    if (allDay == false && event->isAllDay() && event->timeZone().isEmpty())
+        event->setTimeZone(timedEventZone());
+    const QPointer self(this);
+    QCoro::Task<Result<void, StoreError>> saving = m_storeGateway.moveEventAsync(event, allDay, start, end);
+    const Result<void, StoreError> saved = co_await saving;
+    if (!self)
+        co_return;
     if (!saved)
         presentSaveError(saved.error().description());
     QCoro::Task<> reloading = reload();

@@ -280,33 +280,19 @@ Result<void, StoreError> StoreGateway::saveEvent(const EventPtr &event)
     return saved;
 }
 
-Result<void, StoreError> StoreGateway::moveEventTo(const EventPtr &event, std::optional<bool> allDay, Date start,
-                                                      Date end, DiagnosticOperation operation)
+QCoro::Task<Result<void, StoreError>> StoreGateway::moveEventAsync(EventPtr event, std::optional<bool> allDay, Date start, Date end)
 {
     if (allDay)
         event->setAllDay(*allDay);
     event->setStartDate(start);
     event->setEndDate(end);
-    auto saved = m_store->saveEvent(event, Span::ThisEvent);
+    QCoro::Task<Result<void, StoreError>> saving = m_store->saveEventAsync(event, Span::ThisEvent);
+    const Result<void, StoreError> saved = co_await saving;
     if (saved)
         indexEvents({event});
-    recordWrite(DiagnosticFeature::Calendar, operation, saved.hasValue());
-    return saved;
-}
-
-Result<void, StoreError> StoreGateway::moveEvent(const EventPtr &event, Date start, Date end)
-{
-    return moveEventTo(event, std::nullopt, start, end, DiagnosticOperation::EditItem);
-}
-
-Result<void, StoreError> StoreGateway::moveEventToAllDay(const EventPtr &event, Date start, Date end)
-{
-    return moveEventTo(event, true, start, end, DiagnosticOperation::EditItem);
-}
-
-Result<void, StoreError> StoreGateway::moveEventToTimed(const EventPtr &event, Date start, Date end)
-{
-    return moveEventTo(event, false, start, end, DiagnosticOperation::ScheduleItem);
+    recordWrite(DiagnosticFeature::Calendar, allDay == false ? DiagnosticOperation::ScheduleItem : DiagnosticOperation::EditItem,
+                saved.hasValue());
+    co_return saved;
 }
 
 Result<void, StoreGatewayError> StoreGateway::deleteEvent(const EventPtr &event)

@@ -110,9 +110,9 @@ public:
     // --- Writes ---------------------------------------------------------------------------
     // Events are saved and removed with the span of this occurrence only.
     Result<void, StoreError> saveEvent(const EventPtr &event);
-    Result<void, StoreError> moveEvent(const EventPtr &event, Date start, Date end);
-    Result<void, StoreError> moveEventToAllDay(const EventPtr &event, Date start, Date end);
-    Result<void, StoreError> moveEventToTimed(const EventPtr &event, Date start, Date end);
+    // Moves the event to all day (true), to a time (false) or as it is (none), done once its
+    // file is on the disk; the caller's event loop goes on while it lands.
+    QCoro::Task<Result<void, StoreError>> moveEventAsync(EventPtr event, std::optional<bool> allDay, Date start, Date end);
     // Removes one event or occurrence; an all-day occurrence of a series only when it is as it
     // was shown, confirmed afterwards (GuardedEventDeletion).
     Result<void, StoreGatewayError> deleteEvent(const EventPtr &event);
@@ -165,8 +165,6 @@ private:
     // Refreshes the sources and resets the store without the throttle.
     void resetForRevisionCheck();
     CalendarItemPtr findItem(const ExternalEditRevision &revision);
-    Result<void, StoreError> moveEventTo(const EventPtr &event, std::optional<bool> allDay, Date start, Date end,
-                                         DiagnosticOperation operation);
     // The save of a user write, with its diagnostic event.
     Result<void, StoreError> saveReminderRecorded(const ReminderPtr &reminder, DiagnosticOperation operation);
     QCoro::Task<Result<void, StoreError>> saveReminderRecordedAsync(ReminderPtr reminder, DiagnosticOperation operation);
