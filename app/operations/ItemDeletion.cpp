@@ -152,7 +152,8 @@ QCoro::Task<bool> ItemDeletion::deleteReminder(ReminderPtr reminder)
     const std::optional<DeletedItem> copy = recordCopy(*reminder);
     if (!copy)
         co_return false;
-    if (const auto removed = m_services.storeGateway.removeReminder(reminder); !removed) {
+    QCoro::Task<Result<void, StoreError>> removing = m_services.storeGateway.removeReminderAsync(reminder);
+    if (const Result<void, StoreError> removed = co_await removing; !removed) {
         m_services.reminders.reportSaveFailure(removed.error().description());
         QCoro::Task<> reloading = m_services.reminders.reload();
         co_await reloading;

@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -232,6 +233,93 @@ static void BM_StoreWritesOneReminder(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_StoreWritesOneReminder)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(saves())->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// How long a user's write holds the window's thread, at once (`range(2)` 0) or awaited (1),
+// over the same tree: `range(1)` is the change, 0 a new reminder, 1 a reminder moved to another
+// list, 2 a reminder removed, 3 an event moved to another hour. Timed is the call until it gives
+// the thread back; "landed ms" the wall until the change is on the disk.
+static void BM_WindowThreadOfAWrite(benchmark::State &state)
+{
+    Desk &desk = desks[int(state.range(0))];
+    EventStore &store = desk.environment.storeGateway().store();
+    const int change = int(state.range(1));
+    const bool awaited = state.range(2) != 0;
+    const QList<StoreCalendar> lists = store.calendars(EntityType::Reminder);
+    std::optional<StoreCalendar> errands;
+    for (const StoreCalendar &list : lists) {
+        if (list.title == QLatin1String("Errands"))
+            errands = list;
+    }
+    if (!errands) {
+        StoreCalendar created = StoreCalendar::create(EntityType::Reminder, store.sources().first());
+        created.title = QStringLiteral("Errands");
+        if (!store.saveCalendar(created)) {
+            state.SkipWithError("no second list");
+            return;
+        }
+        errands = created;
+    }
+    double landed = 0;
+    int made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++made;
+        const ReminderPtr shown = desk.environment.reminders().unscheduled().value(made % 7);
+        const ReminderPtr reminder =
+            shown ? std::dynamic_pointer_cast<Reminder>(store.calendarItem(shown->calendarItemIdentifier())) : nullptr;
+        const Date from = Date::fromDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+        const EventPtr event = store.events(from, from.addingSeconds(30 * 86400)).value(made);
+        if (!reminder || !event) {
+            state.SkipWithError("nothing to change");
+            break;
+        }
+        std::function<Result<void, StoreError>()> now;
+        std::function<QCoro::Task<Result<void, StoreError>>()> later;
+        if (change == 0) {
+            const ReminderPtr added = store.newReminder();
+            added->setCalendar(*store.defaultCalendar(EntityType::Reminder));
+            added->setTitle(QStringLiteral("Task added %1").arg(made));
+            now = [&store, added] { return store.saveReminder(added); };
+            later = [&store, added] { return store.saveReminderAsync(added); };
+        } else if (change == 1) {
+            reminder->setCalendar(*errands);
+            now = [&store, reminder] { return store.saveReminder(reminder); };
+            later = [&store, reminder] { return store.saveReminderAsync(reminder); };
+        } else if (change == 2) {
+            now = [&store, reminder] { return store.removeReminder(reminder); };
+            later = [&store, reminder] { return store.removeReminderAsync(reminder); };
+        } else {
+            event->setStartDate(event->startDate()->addingSeconds(3600));
+            event->setEndDate(event->endDate()->addingSeconds(3600));
+            now = [&store, event] { return store.saveEvent(event, Span::ThisEvent); };
+            later = [&store, event] { return store.saveEventAsync(event, Span::ThisEvent); };
+        }
+        QElapsedTimer wall;
+        wall.start();
+        state.ResumeTiming();
+        Result<void, StoreError> written;
+        if (awaited) {
+            QCoro::Task<Result<void, StoreError>> writing = later();
+            state.PauseTiming();
+            written = waitForTask(writing);
+        } else {
+            written = now();
+            state.PauseTiming();
+        }
+        landed += double(wall.nsecsElapsed()) / 1e6;
+        if (!written)
+            state.SkipWithError("the write failed");
+        desk.awaitReloadChain();
+        desk.settle();
+        state.ResumeTiming();
+    }
+    state.counters["landed ms"] = landed / double(state.iterations());
+}
+BENCHMARK(BM_WindowThreadOfAWrite)
+    ->ArgsProduct({{1000, 10000}, {0, 1, 2, 3}, {0, 1}})
+    ->Iterations(saves())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -63,17 +63,14 @@ Result<void, ScheduleMutationError> CalendarViewModel::placeOnCalendar(const QSt
 
 QCoro::Task<> CalendarViewModel::saveCanvasEvent(EventPtr event, std::optional<bool> allDay, Date start, Date end)
 {
-    Result<void, StoreError> saved;
-    if (!allDay) {
-        saved = m_storeGateway.moveEvent(event, start, end);
-    } else if (*allDay) {
-        saved = m_storeGateway.moveEventToAllDay(event, start, end);
-    } else {
-        // An all-day event has no zone; as a timed one it keeps its instant wherever the user goes.
-        if (event->isAllDay() && event->timeZone().isEmpty())
-            event->setTimeZone(timedEventZone());
-        saved = m_storeGateway.moveEventToTimed(event, start, end);
-    }
+    // An all-day event has no zone; as a timed one it keeps its instant wherever the user goes.
+    if (allDay == false && event->isAllDay() && event->timeZone().isEmpty())
+        event->setTimeZone(timedEventZone());
+    const QPointer self(this);
+    QCoro::Task<Result<void, StoreError>> saving = m_storeGateway.moveEventAsync(event, allDay, start, end);
+    const Result<void, StoreError> saved = co_await saving;
+    if (!self)
+        co_return;
     if (!saved)
         presentSaveError(saved.error().description());
     QCoro::Task<> reloading = reload();
@@ -251,7 +248,13 @@ QCoro::Task<bool> CalendarViewModel::unscheduleReminder(PlannedItem item)
 QCoro::Task<> CalendarViewModel::toggleReminderCompleted(PlannedItem item)
 {
     if (const PlannedItem::ReminderCase *placed = item.asReminder()) {
-        if (auto saved = m_storeGateway.setReminderCompleted(placed->reminder, !placed->reminder->isCompleted()); !saved)
+        const QPointer self(this);
+        QCoro::Task<Result<void, StoreError>> saving =
+            m_storeGateway.setReminderCompletedAsync(placed->reminder, !placed->reminder->isCompleted());
+        const Result<void, StoreError> saved = co_await saving;
+        if (!self)
+            co_return;
+        if (!saved)
             presentSaveError(saved.error().description());
     }
     QCoro::Task<> reloading = reload();
@@ -261,15 +264,23 @@ QCoro::Task<> CalendarViewModel::toggleReminderCompleted(PlannedItem item)
 QCoro::Task<bool> CalendarViewModel::deleteItem(PlannedItem item)
 {
     const QString id = item.id();
+    const QPointer self(this);
     std::optional<QString> failure;
     if (const PlannedItem::ReminderCase *placed = item.asReminder()) {
-        if (auto writable = m_scheduleStore.ensureWritable(); !writable)
+        if (auto writable = m_scheduleStore.ensureWritable(); !writable) {
             failure = writable.error().description();
-        else if (auto removed = m_storeGateway.removeReminder(placed->reminder); !removed)
+        } else {
+            QCoro::Task<Result<void, StoreError>> removing = m_storeGateway.removeReminderAsync(placed->reminder);
+            if (const Result<void, StoreError> removed = co_await removing; !removed)
+                failure = removed.error().description();
+        }
+    } else {
+        QCoro::Task<Result<void, StoreGatewayError>> removing = m_storeGateway.deleteEventAsync(item.asEvent()->event);
+        if (const Result<void, StoreGatewayError> removed = co_await removing; !removed)
             failure = removed.error().description();
-    } else if (auto removed = m_storeGateway.deleteEvent(item.asEvent()->event); !removed) {
-        failure = removed.error().description();
     }
+    if (!self)
+        co_return !failure;
     if (failure)
         presentSaveError(*failure);
     else if (m_selectedID == id)

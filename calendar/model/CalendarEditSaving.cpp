@@ -208,11 +208,18 @@ QCoro::Task<bool> CalendarViewModel::saveEdit(EditTarget target, bool overwrite)
             u"editor, reopen the item, and apply your changes again."));
         co_return false;
     }
-    const EditSave outcome = editsReminder ? saveReminderEdit(target, std::static_pointer_cast<Reminder>(current))
-                                           : saveEventEdit(target, std::static_pointer_cast<Event>(current));
+    const QPointer<CalendarViewModel> self(this);
+    EditSave outcome = EditSave::Failed;
+    if (editsReminder) {
+        outcome = saveReminderEdit(target, std::static_pointer_cast<Reminder>(current));
+    } else {
+        QCoro::Task<EditSave> saving = saveEventEdit(target, std::static_pointer_cast<Event>(current));
+        outcome = co_await saving;
+        if (!self)
+            co_return false;
+    }
     if (outcome == EditSave::Refused)
         co_return false;
-    const QPointer<CalendarViewModel> self(this);
     QCoro::Task<> reloading = reload();
     co_await reloading;
     if (outcome == EditSave::Failed || !self)
@@ -265,18 +272,18 @@ CalendarViewModel::EditSave CalendarViewModel::saveReminderEdit(const EditTarget
     return EditSave::Saved;
 }
 
-CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &target, const EventPtr &event)
+QCoro::Task<CalendarViewModel::EditSave> CalendarViewModel::saveEventEdit(EditTarget target, EventPtr event)
 {
     if (const std::optional<QString> refusal = lossyEventEdit(target, *event, m_calendar)) {
         presentSaveError(*refusal);
-        return EditSave::Refused;
+        co_return EditSave::Refused;
     }
     std::optional<StoreCalendar> calendar;
     if (target.calendarID) {
         calendar = m_storeGateway.store().calendar(*target.calendarID);
         if (!calendar || !calendar->allowsContentModifications || !calendar->allows(EntityType::Event)) {
             presentSaveError(calendarNotWritable());
-            return EditSave::Refused;
+            co_return EditSave::Refused;
         }
     }
 
@@ -290,7 +297,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &t
             auto recorded = journal.recordEdit(*before);
             if (!recorded) {
                 presentSaveError(recorded.error().description());
-                return EditSave::Failed;
+                co_return EditSave::Failed;
             }
             receipt = *recorded;
         }
@@ -299,7 +306,12 @@ CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &t
     if (event->isAllDay() && !target.isAllDay && event->timeZone().isEmpty())
         event->setTimeZone(timedEventZone());
     const Span span = EditTargetWriter::write(target, event, calendar, m_calendar);
-    if (auto saved = m_storeGateway.store().saveEvent(event, span); !saved) {
+    const QPointer<CalendarViewModel> self(this);
+    QCoro::Task<Result<void, StoreError>> saving = m_storeGateway.store().saveEventAsync(event, span);
+    const Result<void, StoreError> saved = co_await saving;
+    if (!self)
+        co_return saved ? EditSave::Saved : EditSave::Failed;
+    if (!saved) {
         if (receipt) {
             // The failed save is what the user hears of; an open receipt left behind is settled
             // by the planning pass.
@@ -307,7 +319,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &t
         }
         recordFailure(m_diagnostics, DiagnosticFeature::Calendar, DiagnosticOperation::EditItem);
         presentSaveError(saved.error().description());
-        return EditSave::Failed;
+        co_return EditSave::Failed;
     }
     m_storeGateway.indexEvents({event});
     m_diagnostics.recordFeatureUsedLater(DiagnosticFeature::Calendar, DiagnosticOperation::EditItem,
@@ -324,7 +336,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &t
                                       {completed.error().description()}));
     }
     keepTravelTime(target, event->externalIdentifier());
-    return EditSave::Saved;
+    co_return EditSave::Saved;
 }
 
 } // namespace talvor

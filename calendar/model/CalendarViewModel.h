@@ -371,7 +371,8 @@ private:
 
     // How a save of an editor copy ended; its failure or refusal has been reported.
     enum class EditSave { Refused, Failed, Saved, SavedWithoutMetadata };
-    EditSave saveEventEdit(const EditTarget &target, const EventPtr &event);
+    // Done once the event's file is on the disk.
+    QCoro::Task<EditSave> saveEventEdit(EditTarget target, EventPtr event);
     EditSave saveReminderEdit(const EditTarget &target, const ReminderPtr &reminder);
     // The item the copy was built from, re-read from the store; none when it is gone.
     CalendarItemPtr rereadItem(const EditTarget &target);

@@ -135,14 +135,18 @@ public:
     Result<void, StoreError> removeEvent(const EventPtr &event, Span span, bool commit = true);
     Result<void, StoreError> saveReminder(const ReminderPtr &reminder, bool commit = true);
     Result<void, StoreError> removeReminder(const ReminderPtr &reminder, bool commit = true);
-    // Saves at once as `saveReminder` does, but a rewrite of the reminder's file lands on the
-    // disk (written, synced, renamed over the file, its folder synced) on the store's writer
-    // thread while the caller's event loop goes on: reads give the new text from the start,
-    // and the save is done (and counted in `revision`) once it is on the disk, or failed, the
-    // file and the object then as they were. Saves land in the order they were made; any other write waits for those
-    // under way, and the store waits for them when it goes. A new reminder, or one that goes
-    // to another list, is written before the call returns.
+    // Saves and removals at once as those above do, but the files they write or remove land on
+    // the disk (written, synced, renamed over the file or unlinked, the folders synced) on the
+    // store's writer thread while the caller's event loop goes on: reads give the new version
+    // from the start, and the call is done (and counted in `revision`) once it is on the disk,
+    // or failed, the files and the object then as they were. They land in the order they were
+    // made, each onto the files as the ones before it left them; any other write waits for
+    // those under way, and the store waits for them when it goes. Like the others, a landing
+    // never replaces nor removes a version of another program's made since the save read it.
+    QCoro::Task<Result<void, StoreError>> saveEventAsync(EventPtr event, Span span);
+    QCoro::Task<Result<void, StoreError>> removeEventAsync(EventPtr event, Span span);
     QCoro::Task<Result<void, StoreError>> saveReminderAsync(ReminderPtr reminder);
+    QCoro::Task<Result<void, StoreError>> removeReminderAsync(ReminderPtr reminder);
     // Writes the held-back changes in the order they were made; the first failure drops it and
     // the ones after it.
     Result<void, StoreError> commit();
@@ -193,6 +197,11 @@ private:
     std::optional<StoreError> refusal(const CalendarItem *item, EntityType type) const;
     Result<void, StoreError> write(const CalendarItem *item, EntityType type, bool commit,
                                    std::function<Result<void, StoreError>()> operation);
+    // Makes `operation`'s writes of `item`, an item of `type`, as one landing after those under
+    // way; the object gets back what it held when the landing fails.
+    template <typename Item>
+    QCoro::Task<Result<void, StoreError>> land(std::shared_ptr<Item> item, EntityType type,
+                                               std::function<Result<void, StoreError>(Item &)> operation);
     void afterOwnChange();
     // Lists again the folders whose listings came while a save's file was landing, once none is.
     void relistAfterLandings();

@@ -7,6 +7,7 @@
 
 #include <QCoroFuture>
 #include <QPointer>
+#include <QPromise>
 
 namespace talvor {
 namespace {
@@ -98,17 +99,21 @@ Result<void, StoreError> EventStore::saveReminder(const ReminderPtr &reminder, b
     return write(reminder.get(), EntityType::Reminder, commitNow, [state, reminder] { return state->writer.saveReminder(*reminder); });
 }
 
-QCoro::Task<Result<void, StoreError>> EventStore::saveReminderAsync(ReminderPtr reminder)
+template <typename Item>
+QCoro::Task<Result<void, StoreError>> EventStore::land(std::shared_ptr<Item> item, EntityType type,
+                                                      std::function<Result<void, StoreError>(Item &)> operation)
 {
-    if (const std::optional<StoreError> refused = refusal(reminder.get(), EntityType::Reminder))
+    if (const std::optional<StoreError> refused = refusal(item.get(), type))
         co_return Failure{*refused};
-    // A new reminder, or one that goes to another list, writes a file and may remove one: at once.
-    if (reminder->isNew() || !reminder->calendar()
-        || reminder->calendar()->identifier != ItemState::address(*reminder).calendarIdentifier)
-        co_return saveReminder(reminder);
     const QPointer<EventStore> self(this);
     const std::shared_ptr<State> state = d;
-    // The save reads the file as the disk has it: what was staged before lands first.
+    // After the saves made before it, however their waits end; a save that ends early passes
+    // its turn on as its promise goes.
+    QPromise<void> turn;
+    turn.start();
+    QFuture<void> before = std::exchange(state->stagedTurn, turn.future());
+    co_await before;
+    // The save reads the files as the disk has them: what was staged before lands first.
     for (;;) {
         std::optional<QFuture<void>> earlier;
         {
@@ -120,22 +125,26 @@ QCoro::Task<Result<void, StoreError>> EventStore::saveReminderAsync(ReminderPtr 
             break;
         co_await *earlier;
     }
-    // Given back to the object when the text does not land.
-    const Reminder unsaved = *reminder;
+    // Given back to the object when its files do not land.
+    const Item unsaved = *item;
     FileLandings::LandingPtr landing;
     Result<void, StoreError> staged;
     {
         std::lock_guard guard(state->lock);
         state->prepareWrite();
-        state->landings.stage();
-        staged = state->writer.saveReminder(*reminder);
-        landing = state->landings.land();
+        state->landings.stage(state->tree);
+        staged = operation(*item);
+        if (staged)
+            landing = state->landings.land();
+        else
+            state->landings.drop();
     }
+    turn.finish();
     if (!staged)
         co_return staged;
     std::optional<StoreError> landingError;
     if (landing) {
-        // Taken in once its temporary file is written: renamed over the file, in the index.
+        // Taken in once its temporary files are written: renamed over the files, in the index.
         QFuture<void> written(landing->written);
         co_await written;
         std::optional<QFuture<std::optional<StoreError>>> synced;
@@ -149,13 +158,37 @@ QCoro::Task<Result<void, StoreError>> EventStore::saveReminderAsync(ReminderPtr 
             landingError = co_await *synced;
     }
     if (landingError && !landing->synced)
-        *reminder = unsaved;
-    // Either way the store's text of the file changed: the new one, or back to the disk's.
+        *item = unsaved;
+    // Either way the store's view of the files changed: the new ones, or back to the disk's.
     if (self)
         self->afterOwnChange();
     if (landingError)
         co_return Failure{*landingError};
     co_return {};
+}
+
+QCoro::Task<Result<void, StoreError>> EventStore::saveEventAsync(EventPtr event, Span span)
+{
+    State *state = d.get();
+    return land<Event>(std::move(event), EntityType::Event, [state, span](Event &item) { return state->writer.saveEvent(item, span); });
+}
+
+QCoro::Task<Result<void, StoreError>> EventStore::removeEventAsync(EventPtr event, Span span)
+{
+    State *state = d.get();
+    return land<Event>(std::move(event), EntityType::Event, [state, span](Event &item) { return state->writer.removeEvent(item, span); });
+}
+
+QCoro::Task<Result<void, StoreError>> EventStore::saveReminderAsync(ReminderPtr reminder)
+{
+    State *state = d.get();
+    return land<Reminder>(std::move(reminder), EntityType::Reminder, [state](Reminder &item) { return state->writer.saveReminder(item); });
+}
+
+QCoro::Task<Result<void, StoreError>> EventStore::removeReminderAsync(ReminderPtr reminder)
+{
+    State *state = d.get();
+    return land<Reminder>(std::move(reminder), EntityType::Reminder, [state](Reminder &item) { return state->writer.removeReminder(item); });
 }
 
 Result<void, StoreError> EventStore::removeReminder(const ReminderPtr &reminder, bool commitNow)

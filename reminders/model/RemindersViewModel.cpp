@@ -373,8 +373,14 @@ QCoro::Task<bool> RemindersViewModel::addReminder(NewReminder reminder)
             co_return false;
         }
     }
-    auto created = m_services.storeGateway.createReminder(trimmed, list, reminder.due, reminder.notes, reminder.rule,
-                                                      reminder.alertMinutes, reminder.dueComponents);
+    const QPointer self(this);
+    QCoro::Task<Result<ReminderPtr, StoreError>> creating = m_services.storeGateway.createReminderAsync(
+        trimmed, list, reminder.due, reminder.notes, reminder.rule, reminder.alertMinutes, reminder.dueComponents);
+    // The store reads the change from here on: a reload that read before it is stale.
+    changedLocally();
+    const Result<ReminderPtr, StoreError> created = co_await creating;
+    if (!self)
+        co_return created.hasValue();
     if (!created) {
         reportSaveFailure(created.error().description());
         QCoro::Task<> reloading = reload();
@@ -429,7 +435,13 @@ QCoro::Task<bool> RemindersViewModel::moveReminder(QString externalIdentifier, s
     if (!target || (current->calendar() && current->calendar()->identifier == target->identifier))
         co_return false;
 
-    if (auto moved = m_services.storeGateway.moveReminder(current, *target); !moved) {
+    QCoro::Task<Result<void, StoreError>> moving = m_services.storeGateway.moveReminderAsync(current, *target);
+    // The store reads the change from here on: a reload that read before it is stale.
+    changedLocally();
+    const Result<void, StoreError> moved = co_await moving;
+    if (!self)
+        co_return moved.hasValue();
+    if (!moved) {
         resetStoreNow();
         showError(localizedFormat(u"Этот аккаунт не разрешает безопасно переносить напоминания между списками: %@ "
                                   u"Переместите напоминание в приложении напоминаний.",
@@ -447,7 +459,14 @@ QCoro::Task<bool> RemindersViewModel::moveReminder(QString externalIdentifier, s
 
 QCoro::Task<bool> RemindersViewModel::completeReminder(ReminderPtr reminder)
 {
-    if (auto completed = m_services.storeGateway.setReminderCompleted(reminder, true); !completed) {
+    const QPointer self(this);
+    QCoro::Task<Result<void, StoreError>> completing = m_services.storeGateway.setReminderCompletedAsync(reminder, true);
+    // The store reads the change from here on: a reload that read before it is stale.
+    changedLocally();
+    const Result<void, StoreError> completed = co_await completing;
+    if (!self)
+        co_return completed.hasValue();
+    if (!completed) {
         reportSaveFailure(completed.error().description());
         QCoro::Task<> reloading = reload();
         co_await reloading;

@@ -280,33 +280,19 @@ Result<void, StoreError> StoreGateway::saveEvent(const EventPtr &event)
     return saved;
 }
 
-Result<void, StoreError> StoreGateway::moveEventTo(const EventPtr &event, std::optional<bool> allDay, Date start,
-                                                      Date end, DiagnosticOperation operation)
+QCoro::Task<Result<void, StoreError>> StoreGateway::moveEventAsync(EventPtr event, std::optional<bool> allDay, Date start, Date end)
 {
     if (allDay)
         event->setAllDay(*allDay);
     event->setStartDate(start);
     event->setEndDate(end);
-    auto saved = m_store->saveEvent(event, Span::ThisEvent);
+    QCoro::Task<Result<void, StoreError>> saving = m_store->saveEventAsync(event, Span::ThisEvent);
+    const Result<void, StoreError> saved = co_await saving;
     if (saved)
         indexEvents({event});
-    recordWrite(DiagnosticFeature::Calendar, operation, saved.hasValue());
-    return saved;
-}
-
-Result<void, StoreError> StoreGateway::moveEvent(const EventPtr &event, Date start, Date end)
-{
-    return moveEventTo(event, std::nullopt, start, end, DiagnosticOperation::EditItem);
-}
-
-Result<void, StoreError> StoreGateway::moveEventToAllDay(const EventPtr &event, Date start, Date end)
-{
-    return moveEventTo(event, true, start, end, DiagnosticOperation::EditItem);
-}
-
-Result<void, StoreError> StoreGateway::moveEventToTimed(const EventPtr &event, Date start, Date end)
-{
-    return moveEventTo(event, false, start, end, DiagnosticOperation::ScheduleItem);
+    recordWrite(DiagnosticFeature::Calendar, allDay == false ? DiagnosticOperation::ScheduleItem : DiagnosticOperation::EditItem,
+                saved.hasValue());
+    co_return saved;
 }
 
 Result<void, StoreGatewayError> StoreGateway::deleteEvent(const EventPtr &event)
@@ -321,10 +307,49 @@ Result<void, StoreGatewayError> StoreGateway::deleteEvent(const EventPtr &event)
     return outcome;
 }
 
+QCoro::Task<Result<void, StoreGatewayError>> StoreGateway::deleteEventAsync(EventPtr event)
+{
+    if (GuardedEventDeletion::applies(*event))
+        co_return deleteEvent(event);
+    QCoro::Task<Result<void, StoreError>> removing = m_store->removeEventAsync(event, Span::ThisEvent);
+    const Result<void, StoreError> removed = co_await removing;
+    recordWrite(DiagnosticFeature::Calendar, DiagnosticOperation::DeleteItem, removed.hasValue());
+    if (!removed)
+        co_return Failure{StoreGatewayError::fromStore(removed.error())};
+    co_return {};
+}
+
 Result<ReminderPtr, StoreError>
 StoreGateway::createReminder(const QString &title, const std::optional<StoreCalendar> &list, std::optional<Date> due,
                                 const QString &notes, const std::optional<RecurrenceRule> &rule,
                                 std::optional<int> alarmMinutes, const std::optional<DateComponents> &storedDue)
+{
+    auto reminder = unsavedReminder(title, list, due, notes, rule, alarmMinutes, storedDue);
+    if (!reminder)
+        return reminder;
+    if (auto saved = saveReminderRecorded(*reminder, DiagnosticOperation::CreateItem); !saved)
+        return Failure{saved.error()};
+    return reminder;
+}
+
+QCoro::Task<Result<ReminderPtr, StoreError>>
+StoreGateway::createReminderAsync(QString title, std::optional<StoreCalendar> list, std::optional<Date> due, QString notes,
+                                  std::optional<RecurrenceRule> rule, std::optional<int> alarmMinutes,
+                                  std::optional<DateComponents> storedDue)
+{
+    auto reminder = unsavedReminder(title, list, due, notes, rule, alarmMinutes, storedDue);
+    if (!reminder)
+        co_return reminder;
+    QCoro::Task<Result<void, StoreError>> saving = saveReminderRecordedAsync(*reminder, DiagnosticOperation::CreateItem);
+    if (const Result<void, StoreError> saved = co_await saving; !saved)
+        co_return Failure{saved.error()};
+    co_return reminder;
+}
+
+Result<ReminderPtr, StoreError>
+StoreGateway::unsavedReminder(const QString &title, const std::optional<StoreCalendar> &list, std::optional<Date> due,
+                              const QString &notes, const std::optional<RecurrenceRule> &rule, std::optional<int> alarmMinutes,
+                              const std::optional<DateComponents> &storedDue)
 {
     const std::optional<StoreCalendar> target = list ? list : m_store->defaultCalendar(EntityType::Reminder);
     if (!target)
@@ -340,8 +365,6 @@ StoreGateway::createReminder(const QString &title, const std::optional<StoreCale
     if (rule)
         reminder->setRecurrenceRules({*rule});
     setAlarm(alarmMinutes, *reminder);
-    if (auto saved = saveReminderRecorded(reminder, DiagnosticOperation::CreateItem); !saved)
-        return Failure{saved.error()};
     return reminder;
 }
 
@@ -349,6 +372,13 @@ Result<void, StoreError> StoreGateway::setReminderCompleted(const ReminderPtr &r
 {
     reminder->setCompleted(completed);
     return saveReminderRecorded(reminder, DiagnosticOperation::EditItem);
+}
+
+QCoro::Task<Result<void, StoreError>> StoreGateway::setReminderCompletedAsync(ReminderPtr reminder, bool completed)
+{
+    reminder->setCompleted(completed);
+    QCoro::Task<Result<void, StoreError>> saving = saveReminderRecordedAsync(std::move(reminder), DiagnosticOperation::EditItem);
+    co_return co_await saving;
 }
 
 Result<void, StoreError> StoreGateway::setReminderDueDate(const ReminderPtr &reminder, std::optional<Date> due)
@@ -361,6 +391,13 @@ Result<void, StoreError> StoreGateway::moveReminder(const ReminderPtr &reminder,
 {
     reminder->setCalendar(list);
     return saveReminderRecorded(reminder, DiagnosticOperation::EditItem);
+}
+
+QCoro::Task<Result<void, StoreError>> StoreGateway::moveReminderAsync(ReminderPtr reminder, StoreCalendar list)
+{
+    reminder->setCalendar(list);
+    QCoro::Task<Result<void, StoreError>> saving = saveReminderRecordedAsync(std::move(reminder), DiagnosticOperation::EditItem);
+    co_return co_await saving;
 }
 
 Result<void, StoreError> StoreGateway::saveReminder(const ReminderPtr &reminder)
@@ -381,11 +418,27 @@ Result<void, StoreError> StoreGateway::removeReminder(const ReminderPtr &reminde
     return removed;
 }
 
+QCoro::Task<Result<void, StoreError>> StoreGateway::removeReminderAsync(ReminderPtr reminder)
+{
+    QCoro::Task<Result<void, StoreError>> removing = m_store->removeReminderAsync(std::move(reminder));
+    const Result<void, StoreError> removed = co_await removing;
+    recordWrite(DiagnosticFeature::Reminders, DiagnosticOperation::DeleteItem, removed.hasValue());
+    co_return removed;
+}
+
 Result<void, StoreError> StoreGateway::saveReminderRecorded(const ReminderPtr &reminder, DiagnosticOperation operation)
 {
     auto saved = m_store->saveReminder(reminder);
     recordWrite(DiagnosticFeature::Reminders, operation, saved.hasValue());
     return saved;
+}
+
+QCoro::Task<Result<void, StoreError>> StoreGateway::saveReminderRecordedAsync(ReminderPtr reminder, DiagnosticOperation operation)
+{
+    QCoro::Task<Result<void, StoreError>> saving = m_store->saveReminderAsync(std::move(reminder));
+    const Result<void, StoreError> saved = co_await saving;
+    recordWrite(DiagnosticFeature::Reminders, operation, saved.hasValue());
+    co_return saved;
 }
 
 void StoreGateway::setAlarm(std::optional<int> minutesBefore, CalendarItem &item)

@@ -110,12 +110,15 @@ public:
     // --- Writes ---------------------------------------------------------------------------
     // Events are saved and removed with the span of this occurrence only.
     Result<void, StoreError> saveEvent(const EventPtr &event);
-    Result<void, StoreError> moveEvent(const EventPtr &event, Date start, Date end);
-    Result<void, StoreError> moveEventToAllDay(const EventPtr &event, Date start, Date end);
-    Result<void, StoreError> moveEventToTimed(const EventPtr &event, Date start, Date end);
+    // Moves the event to all day (true), to a time (false) or as it is (none), done once its
+    // file is on the disk; the caller's event loop goes on while it lands.
+    QCoro::Task<Result<void, StoreError>> moveEventAsync(EventPtr event, std::optional<bool> allDay, Date start, Date end);
     // Removes one event or occurrence; an all-day occurrence of a series only when it is as it
     // was shown, confirmed afterwards (GuardedEventDeletion).
     Result<void, StoreGatewayError> deleteEvent(const EventPtr &event);
+    // The same, done once the event's file is on the disk; the caller's event loop goes on while
+    // it lands (EventStore::removeEventAsync). A guarded removal runs at once.
+    QCoro::Task<Result<void, StoreGatewayError>> deleteEventAsync(EventPtr event);
 
     // A new reminder in `list` (else the default list), due at the minute of `due`, or at
     // `storedDue` as given when those are given (a date only, a zone of their own).
@@ -124,15 +127,24 @@ public:
                                                    const std::optional<RecurrenceRule> &rule,
                                                    std::optional<int> alarmMinutes,
                                                    const std::optional<DateComponents> &storedDue = std::nullopt);
+    // The same, done once the new file is on the disk; the reminder reads at once.
+    QCoro::Task<Result<ReminderPtr, StoreError>> createReminderAsync(QString title, std::optional<StoreCalendar> list,
+                                                                     std::optional<Date> due, QString notes,
+                                                                     std::optional<RecurrenceRule> rule,
+                                                                     std::optional<int> alarmMinutes,
+                                                                     std::optional<DateComponents> storedDue = std::nullopt);
     Result<void, StoreError> setReminderCompleted(const ReminderPtr &reminder, bool completed);
+    QCoro::Task<Result<void, StoreError>> setReminderCompletedAsync(ReminderPtr reminder, bool completed);
     // Year, month, day, hour and minute of the date in the user's zone; none clears it.
     Result<void, StoreError> setReminderDueDate(const ReminderPtr &reminder, std::optional<Date> due);
     Result<void, StoreError> moveReminder(const ReminderPtr &reminder, const StoreCalendar &list);
+    QCoro::Task<Result<void, StoreError>> moveReminderAsync(ReminderPtr reminder, StoreCalendar list);
     Result<void, StoreError> saveReminder(const ReminderPtr &reminder);
     // The same, done once the reminder's file is on the disk; the caller's event loop goes on
     // while it lands (EventStore::saveReminderAsync).
     QCoro::Task<Result<void, StoreError>> saveReminderAsync(ReminderPtr reminder);
     Result<void, StoreError> removeReminder(const ReminderPtr &reminder);
+    QCoro::Task<Result<void, StoreError>> removeReminderAsync(ReminderPtr reminder);
     // Replaces the item's alarms by one at `minutesBefore` minutes before its start or due
     // date (none: no alarm). Does not save.
     static void setAlarm(std::optional<int> minutesBefore, CalendarItem &item);
@@ -153,10 +165,14 @@ private:
     // Refreshes the sources and resets the store without the throttle.
     void resetForRevisionCheck();
     CalendarItemPtr findItem(const ExternalEditRevision &revision);
-    Result<void, StoreError> moveEventTo(const EventPtr &event, std::optional<bool> allDay, Date start, Date end,
-                                         DiagnosticOperation operation);
     // The save of a user write, with its diagnostic event.
     Result<void, StoreError> saveReminderRecorded(const ReminderPtr &reminder, DiagnosticOperation operation);
+    QCoro::Task<Result<void, StoreError>> saveReminderRecordedAsync(ReminderPtr reminder, DiagnosticOperation operation);
+    // The new reminder `createReminder` saves, not saved yet.
+    Result<ReminderPtr, StoreError> unsavedReminder(const QString &title, const std::optional<StoreCalendar> &list,
+                                                    std::optional<Date> due, const QString &notes,
+                                                    const std::optional<RecurrenceRule> &rule, std::optional<int> alarmMinutes,
+                                                    const std::optional<DateComponents> &storedDue);
     void recordWrite(DiagnosticFeature feature, DiagnosticOperation operation, bool succeeded);
 
     DiagnosticsCenter &m_diagnostics;

@@ -42,6 +42,28 @@ quint64 CollectionIndex::newVersion()
     return ++counter;
 }
 
+std::vector<std::pair<QString, FileRecordPtr>> CollectionIndex::stagedHere() const
+{
+    return m_staged.isEmpty() ? std::vector<std::pair<QString, FileRecordPtr>>() : m_staged.in(m_path);
+}
+
+std::vector<IndexedFile> CollectionIndex::withStaged(std::vector<IndexedFile> files,
+                                                     const std::function<bool(const FileRecord &)> &keep) const
+{
+    const auto staged = stagedHere();
+    if (staged.empty())
+        return files;
+    std::erase_if(files, [&staged](const IndexedFile &file) {
+        return std::any_of(staged.cbegin(), staged.cend(), [&file](const auto &held) { return held.first == file.name; });
+    });
+    for (const auto &[name, record] : staged) {
+        if (record && keep(*record))
+            files.push_back(IndexedFile{name, record->stamp});
+    }
+    std::sort(files.begin(), files.end(), IndexedFile::byName);
+    return files;
+}
+
 void CollectionIndex::markUnreadable(const QString &fileName, FileSummary summary)
 {
     m_unreadable.insert(fileName, std::move(summary));
@@ -381,6 +403,9 @@ bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
     bool changed = false;
     const OpenFolder folder(m_path);
     for (const QString &name : fileNames) {
+        // On its way to the disk, which holds the version indexed until it lands.
+        if (m_staged.holds(filePath(name)))
+            continue;
         auto indexed = m_database.stamp(m_key, name);
         changed = revalidate(name, indexed ? *indexed : std::nullopt, folder.stamp(name)) || changed;
     }
@@ -393,6 +418,8 @@ bool CollectionIndex::revalidate(const std::vector<IndexedFile> &files)
     bool changed = false;
     const OpenFolder folder(m_path);
     for (const IndexedFile &file : files) {
+        if (m_staged.holds(filePath(file.name)))
+            continue;
         if (ParseCache::shared().find(filePath(file.name), file.stamp))
             changed = revalidate(file.name, file.stamp, folder.stamp(file.name)) || changed;
         else
@@ -404,6 +431,8 @@ bool CollectionIndex::revalidate(const std::vector<IndexedFile> &files)
 
 FileRecordPtr CollectionIndex::record(const QString &fileName)
 {
+    if (m_staged.holds(filePath(fileName)))
+        return m_staged.record(filePath(fileName));
     const auto indexed = ask<std::optional<FileStamp>>([&] { return m_database.stamp(m_key, fileName); });
     if (!indexed) {
         const FileStamp stamp = FileStamp::of(filePath(fileName));
@@ -415,6 +444,8 @@ FileRecordPtr CollectionIndex::record(const QString &fileName)
 FileRecordPtr CollectionIndex::record(const IndexedFile &file)
 {
     const QString path = filePath(file.name);
+    if (m_staged.holds(path))
+        return m_staged.record(path);
     if (FileRecordPtr cached = ParseCache::shared().find(path, file.stamp))
         return cached;
     FileRecordPtr record = ParseCache::shared().load(path, file.name, m_calls, file.stamp, summaryOf(file.name));
@@ -433,28 +464,39 @@ FileRecordPtr CollectionIndex::record(const IndexedFile &file)
 
 bool CollectionIndex::holds(const QString &fileName)
 {
+    if (m_staged.holds(filePath(fileName)))
+        return m_staged.record(filePath(fileName)) != nullptr;
     const auto indexed = ask<std::optional<FileStamp>>([&] { return m_database.stamp(m_key, fileName); });
     return indexed ? indexed->has_value() : FileStamp::of(filePath(fileName)).isValid();
 }
 
 void CollectionIndex::update(const QString &fileName, FileRecordPtr record)
 {
+    // The disk still holds the version the index describes: another store, or the next start
+    // after a crash, would take the staged text for the file's. The landing gives the index
+    // and the parse cache the new version with its stamp.
+    if (const QString path = filePath(fileName); m_staged.holds(path)) {
+        m_staged.give(path, std::move(record));
+        m_version = newVersion();
+        m_held.reset();
+        return;
+    }
     if (record)
         ParseCache::shared().remember(filePath(fileName), record);
     else
         ParseCache::shared().forget(filePath(fileName));
-    // The disk still holds the version the index describes, under the same stamp: another
-    // reader, or the next start after a crash, would take a summary of the staged text for the
-    // file's. The landing gives the index the new version with its stamp.
-    if (record && record->staged) {
-        m_version = newVersion();
-        return;
-    }
     take(fileName, record);
     save();
     // The folder changed through our own write; its new stamp is not news.
     if (m_generation == m_database.generation())
         m_folderStamp = FileStamp::of(m_path, true);
+}
+
+void CollectionIndex::unstage(const QString &fileName)
+{
+    m_staged.release(filePath(fileName));
+    m_version = newVersion();
+    m_held.reset();
 }
 
 std::vector<FileRecordPtr> CollectionIndex::parseEvery(const std::function<bool(const FileRecord &)> &keep)
@@ -480,6 +522,14 @@ std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)
 {
     const double start = from.secondsSinceReference();
     const double end = to.secondsSinceReference();
+    return withStaged(indexedOverlapping(start, end), [start, end](const FileRecord &record) {
+        const FileSummary summary = FileSummary::of(record);
+        return summary.firstStart() < end && summary.lastEnd() >= start;
+    });
+}
+
+std::vector<IndexedFile> CollectionIndex::indexedOverlapping(double start, double end)
+{
     if (m_unindexed) {
         std::vector<IndexedFile> result;
         const Scan &scan = scanned();
@@ -502,11 +552,22 @@ std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)
 
 std::vector<QString> CollectionIndex::filesWithUid(const QString &uid)
 {
-    if (auto found = ask<std::vector<QString>>([&] { return m_database.withUid(m_key, uid); }))
-        return std::move(*found);
     std::vector<QString> result;
-    for (const FileRecordPtr &found : parseEvery([&uid](const FileRecord &record) { return record.item(uid) != nullptr; }))
-        result.push_back(found->fileName);
+    if (auto found = ask<std::vector<QString>>([&] { return m_database.withUid(m_key, uid); })) {
+        result = std::move(*found);
+    } else {
+        for (const FileRecordPtr &found : parseEvery([&uid](const FileRecord &record) { return record.item(uid) != nullptr; }))
+            result.push_back(found->fileName);
+    }
+    const auto staged = stagedHere();
+    if (staged.empty())
+        return result;
+    std::erase_if(result, [this](const QString &name) { return m_staged.holds(filePath(name)); });
+    for (const auto &[name, record] : staged) {
+        if (record && record->item(uid))
+            result.push_back(name);
+    }
+    std::sort(result.begin(), result.end());
     return result;
 }
 
@@ -522,19 +583,21 @@ std::vector<FileRecordPtr> CollectionIndex::recordsWithUid(const QString &uid)
 
 std::vector<IndexedFile> CollectionIndex::filesWithUids(const QSet<QString> &uids)
 {
-    if (auto found = ask<std::vector<IndexedFile>>([&] { return m_database.withUids(m_key, uids); }))
-        return std::move(*found);
-    return parsedFiles([&uids](const FileRecord &record) {
+    const auto holdsOne = [&uids](const FileRecord &record) {
         return std::any_of(record.items.cbegin(), record.items.cend(),
                            [&uids](const ParsedItem &item) { return uids.contains(item.uid); });
-    });
+    };
+    if (auto found = ask<std::vector<IndexedFile>>([&] { return m_database.withUids(m_key, uids); }))
+        return withStaged(std::move(*found), holdsOne);
+    return withStaged(parsedFiles(holdsOne), holdsOne);
 }
 
 std::vector<IndexedFile> CollectionIndex::filesHolding(EntityType type)
 {
+    const auto holdsType = [type](const FileRecord &record) { return bool(FileSummary::of(record).types() & entityTypeBit(type)); };
     if (auto found = ask<std::vector<IndexedFile>>([&] { return m_database.holding(m_key, entityTypeBit(type)); }))
-        return std::move(*found);
-    return parsedFiles([type](const FileRecord &record) { return bool(FileSummary::of(record).types() & entityTypeBit(type)); });
+        return withStaged(std::move(*found), holdsType);
+    return withStaged(parsedFiles(holdsType), holdsType);
 }
 
 std::vector<std::pair<QString, FileSummary>> CollectionIndex::filesWithProblems()
@@ -554,6 +617,16 @@ std::vector<std::pair<QString, FileSummary>> CollectionIndex::filesWithProblems(
 }
 
 EntityTypes CollectionIndex::heldTypes()
+{
+    EntityTypes staged;
+    for (const auto &[name, record] : stagedHere()) {
+        if (record)
+            staged |= FileSummary::of(*record).types();
+    }
+    return indexedTypes() | staged;
+}
+
+EntityTypes CollectionIndex::indexedTypes()
 {
     if (m_generation != m_database.generation())
         m_held.reset();

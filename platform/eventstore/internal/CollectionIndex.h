@@ -4,6 +4,7 @@
 #include "platform/eventstore/internal/FileRecord.h"
 #include "platform/eventstore/internal/FileScan.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
+#include "platform/eventstore/internal/StagedFiles.h"
 
 #include <QHash>
 #include <QString>
@@ -17,13 +18,14 @@ namespace talvor {
 
 // The item files of one collection folder. Their summaries (stamp, items, time span, problem)
 // live in the tree's persistent index, their records in the parse cache, read only when asked
-// for; a range look-up touches only the files near the range.
+// for; a range look-up touches only the files near the range. The look-ups give the files the
+// store's saves staged (`staged`) as they will be once landed.
 class CollectionIndex {
 public:
     // `key` names the collection in `database`; its files are read through `calls`.
-    CollectionIndex(QString path, QString key, IndexDatabase &database, const FileCalls &calls)
-        : m_path(std::move(path)), m_key(std::move(key)), m_database(database), m_calls(calls), m_generation(database.generation()),
-          m_version(newVersion())
+    CollectionIndex(QString path, QString key, IndexDatabase &database, const FileCalls &calls, StagedFiles &staged)
+        : m_path(std::move(path)), m_key(std::move(key)), m_database(database), m_calls(calls), m_staged(staged),
+          m_generation(database.generation()), m_version(newVersion())
     {
     }
 
@@ -162,15 +164,25 @@ public:
     // The entity types of the items the files hold.
     EntityTypes heldTypes();
 
-    // Takes in a file this process wrote (`record`) or removed (null); a staged record only into
-    // the parse cache.
+    // Takes in a file this process wrote (`record`) or removed (null); of a file held in the
+    // staged files, only there.
     void update(const QString &fileName, FileRecordPtr record);
+    // Lets go of the staged version of a file, landed or not: the look-ups give the file as the
+    // index has it again.
+    void unstage(const QString &fileName);
 
     // Whether `name` is an item file: ".ics", not hidden, not a temporary file.
     static bool isItemFileName(const QString &name);
 
 private:
     static quint64 newVersion();
+    // The staged files of the folder, by name.
+    std::vector<std::pair<QString, FileRecordPtr>> stagedHere() const;
+    // `files` as they will be once the staged ones landed: those that `keep` takes, by name.
+    std::vector<IndexedFile> withStaged(std::vector<IndexedFile> files, const std::function<bool(const FileRecord &)> &keep) const;
+    // The look-ups as the index (or the files) answer them, without the staged files.
+    std::vector<IndexedFile> indexedOverlapping(double start, double end);
+    EntityTypes indexedTypes();
     // Notes a file that could not be read now.
     void markUnreadable(const QString &fileName, FileSummary summary);
     // The index's summary of the file, when a parse asks for it.
@@ -231,6 +243,7 @@ private:
     QString m_key;
     IndexDatabase &m_database;
     const FileCalls &m_calls;
+    StagedFiles &m_staged;
     quint64 m_generation;
     quint64 m_version;
     FileStamp m_folderStamp;

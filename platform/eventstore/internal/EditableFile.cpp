@@ -136,10 +136,9 @@ Result<FileRecordPtr, StoreError> EditableFile::write()
         return Failure{unchanged.error()};
     if (auto written = m_calls->write(m_path, bytes); !written)
         return Failure{fileError(StoreError::Code::FileNotWritable, m_path, written.error().description)};
-    // A replacement gives the file a new stamp; one that left it as read lands later.
-    const FileStamp read = std::exchange(m_stamp, FileStamp::of(m_path));
+    // A write staged to land later leaves the file as read (or absent) until then.
+    m_stamp = FileStamp::of(m_path);
     record->stamp = m_stamp;
-    record->staged = read.isValid() && m_stamp == read;
     return FileRecordPtr(std::move(record));
 }
 

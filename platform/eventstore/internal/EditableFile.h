@@ -39,9 +39,9 @@ public:
     // Takes the components of `uid` out of the tree.
     void removeItem(const QString &uid);
 
-    // Writes the tree over the file and answers the record of what was written (staged when
-    // the write left the file as read, to land later); refuses a tree the reader would not
-    // read back whole.
+    // Writes the tree over the file and answers the record of what was written (with the stamp
+    // the file has after it: the one read when the write was staged to land later); refuses a
+    // tree the reader would not read back whole.
     Result<FileRecordPtr, StoreError> write();
     // Removes the file, durably.
     Result<void, StoreError> remove();

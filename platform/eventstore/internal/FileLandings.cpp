@@ -3,40 +3,122 @@
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/TreeIndex.h"
 
+#include <QSet>
+
 namespace talvor {
+namespace {
+
+QString folderOf(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')));
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The index of the collection whose folder holds `path`; none when the tree has none.
+CollectionIndex *indexOf(TreeIndex &tree, const QString &path)
+{
+    const QString folder = folderOf(path);
+    for (const auto &collection : tree.collections()) {
+        if (collection->index->path() == folder)
+            return collection->index.get();
+    }
+    return nullptr;
+}
+
+} // namespace
 
 FileLandings::FileLandings(FileCalls calls) : m_calls(std::move(calls)) {}
 
 Result<void, FileError> FileLandings::write(const QString &path, const QByteArray &bytes)
 {
-    if (m_staging && m_staged && m_staged->path == path) {
-        m_staged->bytes = bytes;
-        return {};
-    }
-    if (m_staging && !m_staged) {
-        if (const FileStamp stamp = FileStamp::of(path); stamp.isValid()) {
-            m_staged = std::make_shared<Landing>(Landing{path, bytes, stamp, {}, {}, {}});
+    if (!m_staging)
+        return m_calls.write(path, bytes);
+    for (Step &step : m_staged->steps) {
+        if (step.path == path) {
+            step.bytes = bytes;
             return {};
         }
     }
-    return m_calls.write(path, bytes);
+    m_staged->steps.push_back(Step{path, bytes, FileStamp::of(path)});
+    m_staging->staged().hold(path);
+    return {};
 }
 
-void FileLandings::stage()
+Result<void, FileError> FileLandings::unlink(const QString &path)
 {
-    m_staging = true;
+    if (!m_staging)
+        return m_calls.unlink(path);
+    for (auto step = m_staged->steps.begin(); step != m_staged->steps.end(); ++step) {
+        if (step->path != path)
+            continue;
+        // A file this save created goes as if it never came (an undone copy, say).
+        if (!step->staged.isValid()) {
+            m_staged->steps.erase(step);
+            m_staging->staged().release(path);
+        } else {
+            step->bytes.reset();
+        }
+        return {};
+    }
+    // A file that is gone already counts as removed.
+    if (const FileStamp stamp = FileStamp::of(path); stamp.isValid()) {
+        m_staged->steps.push_back(Step{path, std::nullopt, stamp});
+        m_staging->staged().hold(path);
+    }
+    return {};
+}
+
+Result<void, FileError> FileLandings::syncFolder(const QString &folder)
+{
+    if (m_staging)
+        return {};
+    return m_calls.syncFolder(folder);
+}
+
+void FileLandings::stage(TreeIndex &tree)
+{
+    m_staging = &tree;
+    m_staged = std::make_shared<Landing>();
+}
+
+void FileLandings::drop()
+{
+    if (m_staging && m_staged)
+        release(*m_staging, *m_staged);
+    m_staging = nullptr;
     m_staged.reset();
 }
 
 FileLandings::LandingPtr FileLandings::land()
 {
-    m_staging = false;
+    m_staging = nullptr;
     LandingPtr landing = std::exchange(m_staged, nullptr);
-    if (!landing)
+    if (!landing || landing->steps.empty())
         return nullptr;
     // One thread: the temporary files are written in the order of the saves.
-    landing->written = m_thread.submit(
-        [write = m_calls.writeTemporary, path = landing->path, bytes = landing->bytes] { return write(path, bytes); });
+    std::vector<std::pair<QString, QByteArray>> texts;
+    for (const Step &step : landing->steps) {
+        if (step.bytes)
+            texts.emplace_back(step.path, *step.bytes);
+    }
+    landing->written = m_thread.submit([write = m_calls.writeTemporary, unlink = m_calls.unlink,
+                                        texts = std::move(texts)]() -> Result<std::vector<QString>, FileError> {
+        std::vector<QString> temporaries;
+        for (const auto &[path, bytes] : texts) {
+            auto written = write(path, bytes);
+            if (!written) {
+                for (const QString &temporary : temporaries)
+                    std::ignore = unlink(temporary);
+                return Failure{written.error()};
+            }
+            temporaries.push_back(*written);
+        }
+        return temporaries;
+    });
     m_landing.push_back(landing);
     ++m_started;
     return landing;
@@ -62,46 +144,103 @@ void FileLandings::takeEnded(TreeIndex &tree, bool wait)
     }
 }
 
+void FileLandings::release(TreeIndex &tree, const Landing &landing)
+{
+    for (const Step &step : landing.steps) {
+        if (CollectionIndex *index = indexOf(tree, step.path))
+            index->unstage(fileNameOf(step.path));
+        else
+            tree.staged().release(step.path);
+    }
+}
+
+std::optional<StoreError> FileLandings::apply(TreeIndex &tree, const Landing &landing, std::vector<QString> &temporaries)
+{
+    // Another program's version since the save read a file is not replaced, nor a file that
+    // came meanwhile where the save creates one.
+    for (const Step &step : landing.steps) {
+        if (!indexOf(tree, step.path))
+            return StoreError{StoreError::Code::NoCalendar, step.path, {}};
+        if (FileStamp::of(step.path) != step.staged)
+            return StoreError{step.staged.isValid() ? StoreError::Code::ChangedOnDisk : StoreError::Code::DuplicateItem, step.path, {}};
+    }
+    // The writer puts what cannot be undone (a rewrite, the removal of a moved item's original)
+    // last: a failure before it takes back the files this landing created.
+    std::vector<QString> created;
+    size_t next = 0;
+    for (const Step &step : landing.steps) {
+        Result<void, FileError> done;
+        if (step.bytes) {
+            done = m_calls.rename(temporaries[next], step.path);
+            if (done)
+                ++next;
+        } else {
+            done = m_calls.unlink(step.path);
+        }
+        if (!done) {
+            for (const QString &path : created)
+                std::ignore = m_calls.unlink(path);
+            temporaries.erase(temporaries.begin(), temporaries.begin() + qsizetype(next));
+            return StoreError{StoreError::Code::FileNotWritable, step.path, done.error().description};
+        }
+        if (!step.staged.isValid())
+            created.push_back(step.path);
+    }
+    temporaries.clear();
+    return std::nullopt;
+}
+
 void FileLandings::takeIn(TreeIndex &tree, Landing &landing)
 {
-    const qsizetype slash = landing.path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = landing.path.left(slash);
-    const QString fileName = landing.path.mid(slash + 1);
-    CollectionIndex *index = nullptr;
-    for (const auto &collection : tree.collections()) {
-        if (collection->index->path() == folder)
-            index = collection->index.get();
-    }
-    const Result<QString, FileError> written = landing.written.result();
+    const Result<std::vector<QString>, FileError> written = landing.written.result();
     if (written) {
-        // Another program's version since the save read the file is not replaced.
-        if (!index) {
-            landing.error = StoreError{StoreError::Code::NoCalendar, landing.path, {}};
-        } else if (FileStamp::of(landing.path) != landing.staged) {
-            landing.error = StoreError{StoreError::Code::ChangedOnDisk, landing.path, {}};
-        } else if (auto renamed = m_calls.rename(*written, landing.path); !renamed) {
-            landing.error = StoreError{StoreError::Code::FileNotWritable, landing.path, renamed.error().description};
-        } else {
-            index->update(fileName, std::make_shared<FileRecord>(FileParser::parse(fileName, FileStamp::of(landing.path), landing.bytes)));
-            landing.synced = m_thread.submit([syncFolder = m_calls.syncFolder, folder, path = landing.path]() -> std::optional<StoreError> {
+        std::vector<QString> temporaries = *written;
+        landing.error = apply(tree, landing, temporaries);
+        // A temporary file that cannot go now goes with a later listing of the folder.
+        for (const QString &temporary : temporaries)
+            std::ignore = m_calls.unlink(temporary);
+    } else {
+        landing.error = StoreError{StoreError::Code::FileNotWritable, landing.steps.front().path, written.error().description};
+    }
+    if (!landing.error) {
+        QSet<QString> folders;
+        for (const Step &step : landing.steps) {
+            CollectionIndex *index = indexOf(tree, step.path);
+            const QString fileName = fileNameOf(step.path);
+            FileRecordPtr record;
+            if (step.bytes) {
+                // What the look-ups gave while it landed, with the stamp it has now.
+                auto landed = std::make_shared<FileRecord>();
+                if (const FileRecordPtr staged = tree.staged().record(step.path))
+                    *landed = *staged;
+                else
+                    *landed = FileParser::parse(fileName, {}, *step.bytes);
+                landed->stamp = FileStamp::of(step.path);
+                record = std::move(landed);
+            }
+            index->unstage(fileName);
+            index->update(fileName, record);
+            folders.insert(folderOf(step.path));
+        }
+        landing.synced = m_thread.submit([syncFolder = m_calls.syncFolder, folders, path = landing.steps.front().path]() -> std::optional<StoreError> {
+            for (const QString &folder : folders) {
                 if (auto synced = syncFolder(folder); !synced)
                     return StoreError{StoreError::Code::FileNotWritable, path, synced.error().description};
-                return std::nullopt;
-            });
-            return;
-        }
-        // A temporary file that cannot go now goes with a later listing of the folder.
-        std::ignore = m_calls.unlink(*written);
-    } else {
-        landing.error = StoreError{StoreError::Code::FileNotWritable, landing.path, written.error().description};
-    }
-    if (!index)
+            }
+            return std::nullopt;
+        });
         return;
-    // The disk holds what it held: the index follows it, not the text that did not land.
-    ParseCache::shared().forget(landing.path);
-    const FileRecordPtr disk = ParseCache::read(landing.path, fileName, m_calls);
-    if (!disk || !disk->transient)
-        index->update(fileName, disk);
+    }
+    // The disk holds what it held: the index follows it, not the texts that did not land.
+    release(tree, landing);
+    for (const Step &step : landing.steps) {
+        CollectionIndex *index = indexOf(tree, step.path);
+        if (!index)
+            continue;
+        const FileRecordPtr disk = ParseCache::read(step.path, fileNameOf(step.path), m_calls);
+        if (!disk || !disk->transient)
+            index->update(fileNameOf(step.path), disk);
+    }
 }
 
 } // namespace talvor

@@ -11,33 +11,41 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace talvor {
 
 class TreeIndex;
 
-// The rewrites of item files whose disk work runs on a thread of its own while the caller goes
-// on. A rewrite is staged while a save runs: the writer's call to replace a file that exists
-// is kept here instead, and the parse cache takes in the new text as the writer leaves it,
-// under the stamp the file still has, while the persistent index keeps the version on the
-// disk (which other readers, and the next start after a crash, trust). The new text is then
-// written into a temporary file beside it and synced on the landings' thread; the rename over
-// the file and the index's take of the new text with its stamp happen together, under the
-// store's lock, when the landing is taken in (so that no look-up ever takes our rename for
-// another program's); the folder is synced on the landings' thread after it. A landing that failed leaves the file as
-// it was, and the index follows the disk again. The landings are taken in in the order they
-// were staged; every call is made under the store's lock.
+// The changes of item files whose disk work runs on a thread of its own while the caller goes
+// on. While a save is staged, the writer's calls to write a file (new or not) and to remove one
+// are kept here instead, and the files are held in the tree's staged files, which the store's
+// look-ups give as the writer leaves them; the disk, the persistent index and the shared parse
+// cache keep the versions on the disk (which other readers, and the next start after a crash,
+// trust). The new texts are then written into temporary files beside them and synced on the
+// landings' thread. When the landing is taken in, under the store's lock, each file is checked
+// to be as the save read it (absent for a new one), then the temporary files are renamed over
+// them and the removed ones unlinked, in the order the save made them, and the index takes in
+// the new versions with their stamps (so that no look-up ever takes our rename for another
+// program's); the folders are synced on the landings' thread after it. A landing that failed
+// leaves the files as they were, and the index follows the disk again. The landings are taken
+// in in the order they were staged; every call is made under the store's lock.
 class FileLandings {
 public:
-    // One rewrite; what its save awaits is read under the store's lock.
-    struct Landing {
+    // One change of a file: its new text, none for a removal.
+    struct Step {
         QString path;
-        QByteArray bytes;
-        // The stamp of the version the new text was made from.
+        std::optional<QByteArray> bytes;
+        // The stamp of the version the save read; invalid for a file the save creates.
         FileStamp staged;
-        // The temporary file's path, or why it could not be written.
-        QFuture<Result<QString, FileError>> written;
-        // Once taken in: the sync of the folder after the rename, or why the landing failed.
+    };
+    // One save's changes; what its save awaits is read under the store's lock.
+    struct Landing {
+        std::vector<Step> steps;
+        // The temporary files' paths, one per new text in the order of the steps, or why one
+        // could not be written.
+        QFuture<Result<std::vector<QString>, FileError>> written;
+        // Once taken in: the sync of the folders after the renames, or why the landing failed.
         std::optional<QFuture<std::optional<StoreError>>> synced;
         std::optional<StoreError> error;
     };
@@ -46,30 +54,41 @@ public:
     // The disk work goes through `calls`.
     explicit FileLandings(FileCalls calls);
 
-    // The writer's call to replace a file: at once, durably, but while staging the first
-    // rewrite of a file that exists, which is kept for `land` and counts as done.
+    // The writer's calls: at once, durably, but while staging, when they are kept for `land`
+    // and count as done. A removal while staging is not synced now: the landing syncs the
+    // folder.
     Result<void, FileError> write(const QString &path, const QByteArray &bytes);
-    // Stages the rewrites the writer makes until `land`.
-    void stage();
-    // Starts the landing of what was staged; none when nothing was (the save wrote nothing,
-    // or wrote at once).
+    Result<void, FileError> unlink(const QString &path);
+    Result<void, FileError> syncFolder(const QString &folder);
+    // Stages the changes the writer makes until `land` or `drop`, holding their files in
+    // `tree`'s staged files.
+    void stage(TreeIndex &tree);
+    // Starts the landing of what was staged; none when nothing was (the save wrote nothing).
     LandingPtr land();
+    // Lets go of what was staged, for a save that failed: nothing of it lands.
+    void drop();
 
     // Whether a landing was not taken in yet.
     bool busy() const { return !m_landing.empty(); }
     // How many landings were started so far.
     quint64 started() const { return m_started; }
-    // The end of the temporary file's write of the first landing not taken in yet, if any.
+    // The end of the temporary files' write of the first landing not taken in yet, if any.
     std::optional<QFuture<void>> next() const;
     // Takes in the landings whose temporary files are written, in order: all of them when
     // `wait`, which waits for those writes.
     void takeEnded(TreeIndex &tree, bool wait);
 
 private:
+    // Lets go of the landing's files in the tree's staged files.
+    static void release(TreeIndex &tree, const Landing &landing);
+    // Checks that the files are as the save read them and changes them, undoing what it did of
+    // a failed landing where it can; answers the error, if any. `temporaries` are those left.
+    std::optional<StoreError> apply(TreeIndex &tree, const Landing &landing, std::vector<QString> &temporaries);
     void takeIn(TreeIndex &tree, Landing &landing);
 
     FileCalls m_calls;
-    bool m_staging = false;
+    // The tree whose staged files hold what is being staged, while a save is staged.
+    TreeIndex *m_staging = nullptr;
     LandingPtr m_staged;
     std::deque<LandingPtr> m_landing;
     quint64 m_started = 0;

@@ -40,9 +40,6 @@ struct FileRecord {
     bool damaged = false;
     // Not read this time (an I/O error): neither cached nor indexed, and read again next time.
     bool transient = false;
-    // Written by this process and still on its way to the disk, which holds the version of
-    // `stamp` until it lands: cached, but not indexed.
-    bool staged = false;
 
     bool isSkipped() const { return items.empty(); }
     const ParsedItem *item(const QString &uid) const;

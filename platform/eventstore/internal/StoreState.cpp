@@ -15,11 +15,13 @@ quint64 nextToken()
     return ++counter;
 }
 
-// The system's calls, the writer's replacements of files going through `landings`.
+// The system's calls, the writer's writes and removals of files going through `landings`.
 FileCalls landingCalls(FileLandings &landings)
 {
     FileCalls calls = FileCalls::system();
     calls.write = [&landings](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
+    calls.unlink = [&landings](const QString &path) { return landings.unlink(path); };
+    calls.syncFolder = [&landings](const QString &folder) { return landings.syncFolder(folder); };
     return calls;
 }
 

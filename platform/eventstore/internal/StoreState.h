@@ -152,8 +152,11 @@ struct EventStore::State {
     TreeIndex tree;
     ItemFactory factory;
     const Clock &clock;
-    // Where the writer's rewrites of a save that does not wait for the disk go.
+    // Where the writer's changes of a save that does not wait for the disk go.
     FileLandings landings;
+    // Ends once the last awaited save made so far is staged: each is staged after the one
+    // before it, so that they land in the order they were made (used on the store's thread).
+    QFuture<void> stagedTurn;
     QStringList relistedAfterLandings;
     // The listings of folders the watcher told of, taken in one after another, the last of
     // them, and how many the store's thread waits for (used on that thread only).

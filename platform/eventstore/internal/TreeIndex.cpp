@@ -55,7 +55,7 @@ bool TreeIndex::refresh(bool force, bool deep)
             changed = changed || !before || !(before->folder.calendar == folder.calendar);
             collection->index = before ? std::move(before->index)
                                        : std::make_unique<CollectionIndex>(folder.path, QDir(m_layout.root()).relativeFilePath(folder.path),
-                                                                           database(), m_layout.calls());
+                                                                           database(), m_layout.calls(), m_staged);
             collection->folder = std::move(folder);
             collections.push_back(std::move(collection));
         }

@@ -3,6 +3,7 @@
 #include "platform/eventstore/StoreIssue.h"
 #include "platform/eventstore/internal/CollectionIndex.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
+#include "platform/eventstore/internal/StagedFiles.h"
 #include "platform/eventstore/internal/StoreLayout.h"
 
 #include <QStringList>
@@ -53,6 +54,9 @@ public:
     QStringList folders() const;
     // The files skipped or not to be rewritten, and the metadata the scans repaired.
     std::vector<StoreIssue> issues() const;
+    // The files this store's saves changed that have not landed yet, which its collections'
+    // look-ups give as they will be.
+    StagedFiles &staged() { return m_staged; }
 
 private:
     std::vector<std::pair<QString, FileStamp>> structureStamps() const;
@@ -62,6 +66,8 @@ private:
     // None before the first scan.
     std::unique_ptr<IndexDatabase> m_database;
     std::vector<SourceFolder> m_sources;
+    // Before the collections, whose indexes look into it.
+    StagedFiles m_staged;
     std::vector<std::unique_ptr<Collection>> m_collections;
     std::vector<std::pair<QString, FileStamp>> m_stamps;
     std::vector<StoreIssue> m_repairs;

@@ -8,6 +8,7 @@
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -41,6 +42,16 @@ EventPtr firstEvent(EventStore &store, Date from, Date to)
 {
     const QList<EventPtr> events = store.events(from, to);
     return events.isEmpty() ? nullptr : events.first();
+}
+
+// A second reminder list, "Errands", in the tree's account.
+StoreCalendar addErrands(StoreFixture &tree)
+{
+    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
+    errands.title = QStringLiteral("Errands");
+    if (!tree.store().saveCalendar(errands))
+        qFatal("the list could not be created");
+    return errands;
 }
 
 template <typename Item>
@@ -109,10 +120,18 @@ private Q_SLOTS:
     void removalWhoseFolderDoesNotSyncIsDone();
     void awaitedSavesAreReadAtOnceAndLandInOrder();
     void awaitedSaveNeverReplacesAnotherProgramsVersion();
+    void awaitedSaveIsOnTheDiskWhenTheStoreGoes_data();
     void awaitedSaveIsOnTheDiskWhenTheStoreGoes();
     void failedLandingIsReportedAndTheIndexFollowsTheDisk_data();
     void failedLandingIsReportedAndTheIndexFollowsTheDisk();
     void textOnItsWayToTheDiskIsNeverIndexedAsTheFiles();
+    void awaitedChangesReadAtOnceAsTheyLand_data();
+    void awaitedChangesReadAtOnceAsTheyLand();
+    void awaitedChangeOverAnotherProgramsVersionLeavesTheDisk_data();
+    void awaitedChangeOverAnotherProgramsVersionLeavesTheDisk();
+    void failedRemovalOfAMovedItemTakesTheCopyBack();
+    void awaitedCreateRewriteAndRemovalLandInTheirOrder();
+    void anotherStoreNeverReadsTextOnItsWayToTheDisk();
     void refusedWrites_data();
     void refusedWrites();
     void fileNamesNeverLeaveTheCollection();
@@ -770,9 +789,7 @@ void WritesTest::reminderMovedToAnotherListKeepsItsUid()
 {
     StoreFixture tree;
     const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
-    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
-    errands.title = QStringLiteral("Errands");
-    QVERIFY(tree.store().saveCalendar(errands));
+    const StoreCalendar errands = addErrands(tree);
 
     const ReminderPtr reminder = waitForTask(tree.store().reminders()).first();
     const QString uid = reminder->externalIdentifier();
@@ -800,9 +817,7 @@ void WritesTest::itemMovedOutOfASharedFileLeavesTheOthers()
     };
     tree.put(list, QStringLiteral("export.ics"),
              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n" + todo("first") + todo("second") + "END:VCALENDAR\r\n");
-    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
-    errands.title = QStringLiteral("Errands");
-    QVERIFY(tree.store().saveCalendar(errands));
+    const StoreCalendar errands = addErrands(tree);
 
     const QList<ReminderPtr> reminders = waitForTask(tree.store().reminders({list.identifier}));
     QCOMPARE(reminders.size(), 2);
@@ -833,9 +848,7 @@ void WritesTest::failedMoveLeavesTheItemWhereItWas()
     StoreFixture tree;
     const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
     const StoreCalendar list = tree.calendar(EntityType::Reminder);
-    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
-    errands.title = QStringLiteral("Errands");
-    QVERIFY(tree.store().saveCalendar(errands));
+    const StoreCalendar errands = addErrands(tree);
     const QByteArray original = tree.read(list, name);
 
     // A writer over the same tree whose file calls fail while `broken` is set.
@@ -913,9 +926,7 @@ void WritesTest::removalWhoseFolderDoesNotSyncIsDone()
     StoreFixture tree;
     const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
     const StoreCalendar list = tree.calendar(EntityType::Reminder);
-    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
-    errands.title = QStringLiteral("Errands");
-    QVERIFY(tree.store().saveCalendar(errands));
+    const StoreCalendar errands = addErrands(tree);
     const QString listFolder = tree.folderOf(list);
 
     // The file goes, but its folder cannot be synced after it.
@@ -945,6 +956,73 @@ void WritesTest::removalWhoseFolderDoesNotSyncIsDone()
     QVERIFY(!index.collection(list.identifier)->index->holds(name));
     QCOMPARE(waitForTask(tree.open()->reminders()).size(), move ? 1 : 0);
 }
+
+// A writer over the tree whose changes land through `calls`, as a store's do. With `held`, the
+// temporary files' writes wait until `letGo`, which its end calls before the landings wait
+// for their thread.
+struct LandingWriter {
+    LandingWriter(StoreFixture &tree, const FileCalls &calls = FileCalls::system(), bool held = false)
+        : gone(go.get_future().share()), index(StoreLayout(tree.root())), landings(heldCalls(calls, held)),
+          writer(index, factory, tree.clock(), writerCalls())
+    {
+        index.refresh(true, false);
+    }
+    ~LandingWriter() { letGo(); }
+
+    void letGo()
+    {
+        if (!std::exchange(released, true))
+            go.set_value();
+    }
+
+    // Saves `reminder` as an awaited save does; none when the save fails or wrote nothing.
+    FileLandings::LandingPtr save(Reminder &reminder)
+    {
+        landings.stage(index);
+        if (!writer.saveReminder(reminder)) {
+            landings.drop();
+            return nullptr;
+        }
+        return landings.land();
+    }
+
+    // The object of the first item of the file `name` of `calendar`.
+    template <typename Item>
+    std::shared_ptr<Item> item(const StoreCalendar &calendar, const QString &name)
+    {
+        const FileRecordPtr record = index.collection(calendar.identifier)->index->record(name);
+        return std::static_pointer_cast<Item>(factory.item(*index.collection(calendar.identifier), *record, record->items.front()));
+    }
+
+    std::promise<void> go;
+    std::shared_future<void> gone;
+    bool released = false;
+    TreeIndex index;
+    ItemFactory factory{0};
+    FileLandings landings;
+    ItemWriter writer;
+
+private:
+    FileCalls heldCalls(FileCalls calls, bool held) const
+    {
+        if (held) {
+            calls.writeTemporary = [gone = gone, write = calls.writeTemporary](const QString &path, const QByteArray &bytes) {
+                gone.wait();
+                return write(path, bytes);
+            };
+        }
+        return calls;
+    }
+
+    FileCalls writerCalls()
+    {
+        FileCalls calls = FileCalls::system();
+        calls.write = [this](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
+        calls.unlink = [this](const QString &path) { return landings.unlink(path); };
+        calls.syncFolder = [this](const QString &folder) { return landings.syncFolder(folder); };
+        return calls;
+    }
+};
 
 // The temporary files a write leaves in `folder`.
 QStringList temporaryFiles(const QString &folder)
@@ -1020,18 +1098,43 @@ void WritesTest::awaitedSaveNeverReplacesAnotherProgramsVersion()
     QVERIFY(reminder->hasChanges());
 }
 
+void WritesTest::awaitedSaveIsOnTheDiskWhenTheStoreGoes_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a rewrite") << "rewrite";
+    QTest::newRow("a new reminder") << "new";
+    QTest::newRow("a removal") << "removal";
+}
+
 void WritesTest::awaitedSaveIsOnTheDiskWhenTheStoreGoes()
 {
+    QFETCH(QString, change);
     StoreFixture tree;
     std::unique_ptr<EventStore> store = tree.open();
     const auto [name, list, reminder] = ReminderOnDisk(tree, *store);
     QVERIFY(reminder);
 
-    reminder->setTitle(QStringLiteral("Call Anna"));
-    QCoro::Task<Result<void, StoreError>> saving = store->saveReminderAsync(reminder);
+    QCoro::Task<Result<void, StoreError>> saving = [&] {
+        if (change == QLatin1String("removal"))
+            return store->removeReminderAsync(reminder);
+        if (change == QLatin1String("new")) {
+            const ReminderPtr added = store->newReminder();
+            added->setCalendar(list);
+            added->setTitle(QStringLiteral("Call Anna"));
+            return store->saveReminderAsync(added);
+        }
+        reminder->setTitle(QStringLiteral("Call Anna"));
+        return store->saveReminderAsync(reminder);
+    }();
     // A quit destroys the store before the event loop took the save in.
     store.reset();
-    QVERIFY(tree.read(list, name).contains("SUMMARY:Call Anna"));
+    QStringList files = tree.files(list);
+    if (change == QLatin1String("removal")) {
+        QCOMPARE(files, QStringList());
+    } else {
+        files.removeOne(name);
+        QVERIFY((change == QLatin1String("new") ? tree.read(list, files.value(0)) : tree.read(list, name)).contains("SUMMARY:Call Anna"));
+    }
     QVERIFY(temporaryFiles(tree.folderOf(list)).isEmpty());
     QVERIFY(waitForTask(saving));
 }
@@ -1072,32 +1175,24 @@ void WritesTest::failedLandingIsReportedAndTheIndexFollowsTheDisk()
             return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
         return system.syncFolder(folder);
     };
-    TreeIndex index{StoreLayout(tree.root())};
-    index.refresh(true, false);
-    ItemFactory factory(0);
-    FileLandings landings(calls);
-    FileCalls writerCalls = system;
-    writerCalls.write = [&landings](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
-    ItemWriter writer(index, factory, tree.clock(), writerCalls);
+    LandingWriter landing(tree, calls);
+    auto [index, landings] = std::tie(landing.index, landing.landings);
     CollectionIndex &home = *index.collection(list.identifier)->index;
-    const FileRecordPtr record = home.record(name);
-    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*index.collection(list.identifier), *record, record->items.front()));
+    const auto reminder = landing.item<Reminder>(list, name);
 
     reminder->setTitle(QStringLiteral("Call Anna"));
-    landings.stage();
-    QVERIFY(writer.saveReminder(*reminder));
-    const FileLandings::LandingPtr landing = landings.land();
-    QVERIFY(landing);
+    const FileLandings::LandingPtr started = landing.save(*reminder);
+    QVERIFY(started);
     // Until it lands the index gives the new text; the disk has the old.
     QCOMPARE(home.record(name)->items.front().master->fields.title, QStringLiteral("Call Anna"));
     QCOMPARE(tree.read(list, name), original);
 
     landings.takeEnded(index, true);
     QVERIFY(!landings.busy());
-    std::optional<StoreError> error = landing->error;
-    if (landing->synced) {
-        landing->synced->waitForFinished();
-        error = landing->synced->result();
+    std::optional<StoreError> error = started->error;
+    if (started->synced) {
+        started->synced->waitForFinished();
+        error = started->synced->result();
     }
     QVERIFY(error);
     QCOMPARE(error->code, StoreError::Code::FileNotWritable);
@@ -1125,45 +1220,19 @@ void WritesTest::textOnItsWayToTheDiskIsNeverIndexedAsTheFiles()
     };
 
     // The temporary file's write waits until the test lets it go.
-    const FileCalls system = FileCalls::system();
-    FileCalls calls = system;
-    std::promise<void> go;
-    const std::shared_future<void> gone = go.get_future().share();
-    calls.writeTemporary = [gone, system](const QString &path, const QByteArray &bytes) {
-        gone.wait();
-        return system.writeTemporary(path, bytes);
-    };
-    TreeIndex index{StoreLayout(tree.root())};
-    index.refresh(true, false);
-    ItemFactory factory(0);
-    FileLandings landings(calls);
-    // Let go before the landings wait for their thread, whatever happens below.
-    struct LetGo {
-        std::promise<void> &go;
-        bool done = false;
-        void now()
-        {
-            if (!std::exchange(done, true))
-                go.set_value();
-        }
-        ~LetGo() { now(); }
-    } letGo{go};
-    FileCalls writerCalls = system;
-    writerCalls.write = [&landings](const QString &path, const QByteArray &bytes) { return landings.write(path, bytes); };
-    ItemWriter writer(index, factory, tree.clock(), writerCalls);
+    LandingWriter landing(tree, FileCalls::system(), true);
+    auto [index, landings] = std::tie(landing.index, landing.landings);
     CollectionIndex &home = *index.collection(list.identifier)->index;
     // Listed as a store lists a folder that waits for it.
     home.refresh(true);
     const FileRecordPtr record = home.record(name);
     QVERIFY(record);
     QCOMPARE(lastDay(record), QDate(2025, 4, 15));
-    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*index.collection(list.identifier), *record, record->items.front()));
+    const auto reminder = landing.item<Reminder>(list, name);
 
     reminder->setTitle(QStringLiteral("Call Anna"));
     reminder->setStartDateComponents(DateComponents::dateOnly(2025, 4, 8));
-    landings.stage();
-    QVERIFY(writer.saveReminder(*reminder));
-    QVERIFY(landings.land());
+    QVERIFY(landing.save(*reminder));
     // This process reads the new text at once.
     QCOMPARE(home.record(name)->items.front().master->fields.title, QStringLiteral("Call Anna"));
     QCOMPARE(lastDay(home.record(name)), QDate(2025, 4, 22));
@@ -1182,12 +1251,333 @@ void WritesTest::textOnItsWayToTheDiskIsNeverIndexedAsTheFiles()
     QCOMPARE(disk->items.front().master->fields.title, QStringLiteral("Submit Quebec Income Tax Return for 2024"));
     QCOMPARE(lastDay(disk), QDate(2025, 4, 15));
 
-    letGo.now();
+    landing.letGo();
     landings.takeEnded(index, true);
     QVERIFY(tree.read(list, name).contains("SUMMARY:Call Anna"));
     const FileRecordPtr landed = readByTheNextStart();
     QCOMPARE(landed->items.front().master->fields.title, QStringLiteral("Call Anna"));
     QCOMPARE(lastDay(landed), QDate(2025, 4, 22));
+}
+
+namespace {
+
+QCoro::Task<Result<void, StoreError>> doneNow(Result<void, StoreError> result)
+{
+    co_return result;
+}
+
+// The range the awaited changes below are seen in.
+Date shownFrom()
+{
+    return berlin(2025, 3, 1);
+}
+
+Date shownTo()
+{
+    return berlin(2025, 10, 1);
+}
+
+// What `store` shows of the events of the range and the reminders of `uid`, each as its
+// calendar's title, its title and its start, sorted: the same in two trees for the same items.
+QStringList shown(EventStore &store, const QString &uid)
+{
+    QStringList result;
+    for (const EventPtr &event : store.events(shownFrom(), shownTo()))
+        result.append(QStringLiteral("%1: %2 at %3").arg(event->calendar()->title, event->title()).arg(event->startDate()->secondsSinceReference()));
+    for (const CalendarItemPtr &item : store.calendarItems(uid)) {
+        if (item->entityType() == EntityType::Reminder)
+            result.append(QStringLiteral("%1: %2").arg(item->calendar()->title, item->title()));
+    }
+    result.sort();
+    return result;
+}
+
+// The temporary files of every folder of the tree.
+QStringList temporariesIn(const QString &root)
+{
+    QStringList found;
+    QDirIterator files(root, {QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        found.append(files.next());
+    return found;
+}
+
+// The items the awaited changes below start from.
+void putChanged(StoreFixture &tree, const QString &change)
+{
+    tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    if (change.contains(QLatin1String("series")) || change.contains(QLatin1String("occurrence")))
+        tree.putFixture(QString::fromLatin1(change.contains(QLatin1String("split")) ? "daily-count.ics" : "weekly-exdate.ics"));
+    if (change.contains(QLatin1String("list"))) {
+        addErrands(tree);
+    }
+    const EventPtr dentist = tree.store().newEvent();
+    dentist->setCalendar(tree.calendar());
+    dentist->setTitle(QStringLiteral("Dentist"));
+    dentist->setStartDate(berlin(2025, 3, 20, 15));
+    dentist->setEndDate(berlin(2025, 3, 20, 16));
+    QVERIFY(tree.store().saveEvent(dentist, Span::ThisEvent));
+}
+
+// Makes `change` of the items `putChanged` gave, awaited or at once; `uid` names the reminder
+// it shows.
+QCoro::Task<Result<void, StoreError>> makeChange(StoreFixture &tree, const QString &change, bool awaited, QString &uid)
+{
+    EventStore &store = tree.store();
+    const ReminderPtr reminder = waitForTask(store.reminders()).value(0);
+    uid = reminder->externalIdentifier();
+    const QList<EventPtr> events = store.events(shownFrom(), shownTo());
+    const auto eventNamed = [&events](const QString &title) {
+        const auto found = std::find_if(events.cbegin(), events.cend(), [&title](const EventPtr &event) { return event->title().startsWith(title); });
+        return found == events.cend() ? nullptr : *found;
+    };
+    const auto save = [&](const ReminderPtr &item) { return awaited ? store.saveReminderAsync(item) : doneNow(store.saveReminder(item)); };
+    const auto saveEvent = [&](const EventPtr &item, Span span) {
+        return awaited ? store.saveEventAsync(item, span) : doneNow(store.saveEvent(item, span));
+    };
+    const auto removeEvent = [&](const EventPtr &item, Span span) {
+        return awaited ? store.removeEventAsync(item, span) : doneNow(store.removeEvent(item, span));
+    };
+    if (change == QLatin1String("a new reminder")) {
+        const ReminderPtr added = store.newReminder();
+        added->setCalendar(tree.calendar(EntityType::Reminder));
+        added->setTitle(QStringLiteral("Buy milk"));
+        QCoro::Task<Result<void, StoreError>> saving = save(added);
+        uid = added->externalIdentifier();
+        return saving;
+    }
+    if (change == QLatin1String("a reminder to another list")) {
+        for (const StoreCalendar &list : store.calendars(EntityType::Reminder)) {
+            if (list.title == QLatin1String("Errands"))
+                reminder->setCalendar(list);
+        }
+        reminder->setTitle(QStringLiteral("Moved"));
+        return save(reminder);
+    }
+    if (change == QLatin1String("a reminder removed"))
+        return awaited ? store.removeReminderAsync(reminder) : doneNow(store.removeReminder(reminder));
+    if (change == QLatin1String("a new event")) {
+        const EventPtr added = store.newEvent();
+        added->setCalendar(tree.calendar());
+        added->setTitle(QStringLiteral("Lunch"));
+        added->setStartDate(berlin(2025, 4, 2, 12));
+        added->setEndDate(berlin(2025, 4, 2, 13));
+        return saveEvent(added, Span::ThisEvent);
+    }
+    if (change == QLatin1String("an event to another day")) {
+        const EventPtr dentist = eventNamed(QStringLiteral("Dentist"));
+        dentist->setStartDate(berlin(2025, 6, 20, 15));
+        dentist->setEndDate(berlin(2025, 6, 20, 16));
+        return saveEvent(dentist, Span::ThisEvent);
+    }
+    if (change == QLatin1String("an event removed"))
+        return removeEvent(eventNamed(QStringLiteral("Dentist")), Span::ThisEvent);
+    if (change == QLatin1String("an occurrence moved")) {
+        const EventPtr second = store.events(berlin(2025, 3, 10), berlin(2025, 3, 11)).value(0);
+        second->setStartDate(berlin(2025, 3, 10, 12));
+        second->setEndDate(berlin(2025, 3, 10, 13));
+        return saveEvent(second, Span::ThisEvent);
+    }
+    if (change == QLatin1String("an occurrence removed"))
+        return removeEvent(store.events(berlin(2025, 3, 10), berlin(2025, 3, 11)).value(0), Span::ThisEvent);
+    if (change == QLatin1String("a series split")) {
+        const EventPtr fifth = store.events(berlin(2025, 9, 6), berlin(2025, 9, 7)).value(0);
+        fifth->setTitle(QStringLiteral("Renamed from here"));
+        return saveEvent(fifth, Span::FutureEvents);
+    }
+    return doneNow(Failure{StoreError{StoreError::Code::InternalFailure, change, {}}});
+}
+
+} // namespace
+
+void WritesTest::awaitedChangesReadAtOnceAsTheyLand_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"a new reminder", "a reminder to another list", "a reminder removed", "a new event", "an event to another day",
+                               "an event removed", "an occurrence moved", "an occurrence removed", "a series split"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// Every kind of change, awaited, reads at once as the same change made at once reads.
+void WritesTest::awaitedChangesReadAtOnceAsTheyLand()
+{
+    QFETCH(QString, change);
+    StoreFixture atOnce;
+    putChanged(atOnce, change);
+    QString uid;
+    QVERIFY(waitForTask(makeChange(atOnce, change, false, uid)));
+    const QStringList expected = shown(atOnce.store(), uid);
+
+    StoreFixture tree;
+    putChanged(tree, change);
+    EventStore &store = tree.store();
+    // What the first look left (the check of the files) is over.
+    QTest::qWait(300);
+    const quint64 before = store.revision();
+    QString changed;
+    const QStringList old = shown(*tree.open(), uid);
+    QVERIFY(old != expected || change == QLatin1String("a new reminder"));
+
+    QCoro::Task<Result<void, StoreError>> landing = makeChange(tree, change, true, changed);
+    QCOMPARE(shown(store, changed), expected);
+    QVERIFY(waitForTask(landing));
+
+    QCOMPARE(shown(store, changed), expected);
+    QCOMPARE(shown(*tree.open(), changed), expected);
+    QCOMPARE(temporariesIn(tree.root()), QStringList());
+    QTest::qWait(300);
+    QCOMPARE(store.revision(), before + 1);
+}
+
+void WritesTest::awaitedChangeOverAnotherProgramsVersionLeavesTheDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"a reminder to another list", "a reminder removed", "an event to another day", "an event removed",
+                               "an occurrence moved", "a series split"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// Another program changes the file while the change is on its way: the change fails, no file
+// of the tree is touched, and the object is as it was before the call.
+void WritesTest::awaitedChangeOverAnotherProgramsVersionLeavesTheDisk()
+{
+    QFETCH(QString, change);
+    StoreFixture tree;
+    putChanged(tree, change);
+    EventStore &store = tree.store();
+    const auto everyFile = [&tree] {
+        QMap<QString, QByteArray> files;
+        QDirIterator found(tree.root(), {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            const QString path = found.next();
+            files.insert(path, fileBytes(path));
+        }
+        return files;
+    };
+    QString uid;
+    QCoro::Task<Result<void, StoreError>> landing = makeChange(tree, change, true, uid);
+    // Every file the change touches is rewritten by another program meanwhile.
+    QMap<QString, QByteArray> theirs = everyFile();
+    for (auto file = theirs.begin(); file != theirs.end(); ++file) {
+        file->replace("SUMMARY:", "SUMMARY:Theirs ");
+        QFile written(file.key());
+        QVERIFY(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        written.write(*file);
+    }
+    const Result<void, StoreError> landed = waitForTask(landing);
+    QVERIFY(!landed);
+    QCOMPARE(landed.error().code, StoreError::Code::ChangedOnDisk);
+    QCOMPARE(everyFile(), theirs);
+    QCOMPARE(temporariesIn(tree.root()), QStringList());
+    // The store reads their versions.
+    for (const QString &line : shown(store, uid))
+        QVERIFY2(line.contains(QLatin1String("Theirs")), qPrintable(line));
+}
+
+// A move writes the copy first and removes the original after it: when the removal fails at
+// the landing, the copy goes again and the item stays where it was.
+void WritesTest::failedRemovalOfAMovedItemTakesTheCopyBack()
+{
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    const StoreCalendar errands = addErrands(tree);
+    const QByteArray original = tree.read(list, name);
+
+    const FileCalls system = FileCalls::system();
+    FileCalls calls = system;
+    calls.unlink = [&](const QString &path) -> Result<void, FileError> {
+        if (path.endsWith(QLatin1String(".ics")) && path.startsWith(tree.folderOf(list)))
+            return Failure{FileError{EACCES, QStringLiteral("Permission denied")}};
+        return system.unlink(path);
+    };
+    LandingWriter landing(tree, calls);
+    auto [index, landings] = std::tie(landing.index, landing.landings);
+    const auto reminder = landing.item<Reminder>(list, name);
+
+    reminder->setCalendar(errands);
+    const FileLandings::LandingPtr landed = landing.save(*reminder);
+    QVERIFY(landed);
+    QCOMPARE(landed->steps.size(), size_t(2));
+    // Until it lands the index gives the item in its new list only.
+    QVERIFY(index.collection(errands.identifier)->index->holds(name));
+    QVERIFY(!index.collection(list.identifier)->index->holds(name));
+
+    landings.takeEnded(index, true);
+    QVERIFY(landed->error);
+    QCOMPARE(landed->error->code, StoreError::Code::FileNotWritable);
+    QCOMPARE(tree.read(list, name), original);
+    QCOMPARE(tree.files(errands), QStringList());
+    QVERIFY(temporaryFiles(tree.folderOf(errands)).isEmpty());
+    QVERIFY(index.collection(list.identifier)->index->holds(name));
+    QVERIFY(!index.collection(errands.identifier)->index->holds(name));
+}
+
+// Made one after another without waiting, a reminder's creation, a rewrite and its removal
+// land in that order: each onto the file the one before it left.
+void WritesTest::awaitedCreateRewriteAndRemovalLandInTheirOrder()
+{
+    StoreFixture tree;
+    EventStore &store = tree.store();
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    const ReminderPtr reminder = store.newReminder();
+    reminder->setCalendar(list);
+    reminder->setTitle(QStringLiteral("Buy milk"));
+    QCoro::Task<Result<void, StoreError>> created = store.saveReminderAsync(reminder);
+    const QString identifier = reminder->calendarItemIdentifier();
+    QCOMPARE(store.calendarItem(identifier)->title(), QStringLiteral("Buy milk"));
+    reminder->setTitle(QStringLiteral("Buy oat milk"));
+    QCoro::Task<Result<void, StoreError>> rewritten = store.saveReminderAsync(reminder);
+    QCoro::Task<Result<void, StoreError>> removed = store.removeReminderAsync(reminder);
+    // The rewrite waits for the creation to land before it reads the file.
+    QCOMPARE(store.calendarItem(identifier)->title(), QStringLiteral("Buy milk"));
+
+    QVERIFY(waitForTask(removed));
+    QVERIFY(created.isReady() && rewritten.isReady());
+    QVERIFY(waitForTask(created));
+    QVERIFY(waitForTask(rewritten));
+    QVERIFY(reminder->isNew());
+    QVERIFY(!store.calendarItem(identifier));
+    QCOMPARE(tree.files(list), QStringList());
+    QVERIFY(temporaryFiles(tree.folderOf(list)).isEmpty());
+
+    // Without the removal the rewrite is what is left.
+    const ReminderPtr again = store.newReminder();
+    again->setCalendar(list);
+    again->setTitle(QStringLiteral("Water the plants"));
+    QCoro::Task<Result<void, StoreError>> first = store.saveReminderAsync(again);
+    again->setTitle(QStringLiteral("Water the plants twice"));
+    QCoro::Task<Result<void, StoreError>> second = store.saveReminderAsync(again);
+    QVERIFY(waitForTask(second));
+    QVERIFY(waitForTask(first));
+    QCOMPARE(tree.files(list).size(), 1);
+    QVERIFY(tree.read(list, tree.files(list).first()).contains("SUMMARY:Water the plants twice"));
+}
+
+// The text of a save on its way to the disk is this store's alone: another store of the same
+// process reads the file as the disk has it until it lands.
+void WritesTest::anotherStoreNeverReadsTextOnItsWayToTheDisk()
+{
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    LandingWriter landing(tree, FileCalls::system(), true);
+    auto [index, landings] = std::tie(landing.index, landing.landings);
+    CollectionIndex &home = *index.collection(list.identifier)->index;
+    const auto reminder = landing.item<Reminder>(list, name);
+
+    reminder->setTitle(QStringLiteral("Call Anna"));
+    QVERIFY(landing.save(*reminder));
+    QCOMPARE(home.record(name)->items.front().master->fields.title, QStringLiteral("Call Anna"));
+
+    // Another store over the tree, sharing the process's parse cache.
+    std::unique_ptr<EventStore> other = tree.open();
+    QCOMPARE(waitForTask(other->reminders()).value(0)->title(), QStringLiteral("Submit Quebec Income Tax Return for 2024"));
+
+    landing.letGo();
+    landings.takeEnded(index, true);
+    QCOMPARE(home.record(name)->items.front().master->fields.title, QStringLiteral("Call Anna"));
+    QCOMPARE(waitForTask(other->reminders()).value(0)->title(), QStringLiteral("Call Anna"));
 }
 
 void WritesTest::refusedWrites_data()

@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "links/storage/RecoverableJSONFile.h"
 #include "store/gateway/StoreEditorRevision.h"
 #include "store/gateway/StoreGateway.h"
@@ -182,7 +183,7 @@ void ServiceRevisionsTest::singleEventKeepsItsIdentityWhenMoved()
     gateway.tree.put(gateway.tree.calendar(), QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     const EventPtr event = gateway.shownEvent(QStringLiteral("single@example.com"), berlin(2025, 3, 5));
     const QString before = EventLinkIdentity::of(*event)->encoded();
-    QVERIFY(gateway.service.moveEvent(event, berlin(2025, 4, 20, 15), berlin(2025, 4, 20, 16)));
+    QVERIFY(waitForTask(gateway.service.moveEventAsync(event, std::nullopt, berlin(2025, 4, 20, 15), berlin(2025, 4, 20, 16))));
     QCOMPARE(EventLinkIdentity::of(*event)->encoded(), before);
     QCOMPARE(gateway.service.resolveEvent(before)->startDate(), berlin(2025, 4, 20, 15));
 }
@@ -198,7 +199,7 @@ void ServiceRevisionsTest::movedEventIsFoundThroughItsHint()
 
     // Moved by this program far from its original day: the token's window misses it, the hint
     // recorded by the move does not.
-    QVERIFY(gateway.service.moveEvent(detached, berlin(2025, 4, 8, 9), berlin(2025, 4, 8, 10)));
+    QVERIFY(waitForTask(gateway.service.moveEventAsync(detached, std::nullopt, berlin(2025, 4, 8, 9), berlin(2025, 4, 8, 10))));
     QCOMPARE(EventLinkIdentity::of(*detached)->encoded(), text);
     const EventPtr resolved = gateway.service.resolveEvent(text);
     QVERIFY(resolved);

@@ -70,11 +70,11 @@ void ServiceWritesTest::movesAreIndexedAndRecorded()
     const EventPtr event = gateway.shownEvent(QStringLiteral("single@example.com"), berlin(2025, 3, 5));
     gateway.diagnostics.ran();
 
-    QVERIFY(gateway.service.moveEvent(event, berlin(2025, 3, 6, 11), berlin(2025, 3, 6, 12)));
+    QVERIFY(waitForTask(gateway.service.moveEventAsync(event, std::nullopt, berlin(2025, 3, 6, 11), berlin(2025, 3, 6, 12))));
     QCOMPARE(StoreEditorRevision::rememberedRevision(event)->startDate, berlin(2025, 3, 6, 11));
-    QVERIFY(gateway.service.moveEventToAllDay(event, berlin(2025, 3, 7), berlin(2025, 3, 8)));
+    QVERIFY(waitForTask(gateway.service.moveEventAsync(event, true, berlin(2025, 3, 7), berlin(2025, 3, 8))));
     QVERIFY(event->isAllDay());
-    QVERIFY(gateway.service.moveEventToTimed(event, berlin(2025, 3, 7, 9), berlin(2025, 3, 7, 10)));
+    QVERIFY(waitForTask(gateway.service.moveEventAsync(event, false, berlin(2025, 3, 7, 9), berlin(2025, 3, 7, 10))));
     QVERIFY(!event->isAllDay());
     QVERIFY(gateway.service.saveEvent(event));
     QCOMPARE(gateway.diagnostics.ran(), (QStringList{
@@ -93,7 +93,7 @@ void ServiceWritesTest::failedWriteIsRecordedAsAFailure()
     gateway.tree.remove(gateway.tree.calendar(), QStringLiteral("single.ics"));
     gateway.diagnostics.ran();
 
-    const auto moved = gateway.service.moveEvent(event, berlin(2025, 3, 6, 11), berlin(2025, 3, 6, 12));
+    const auto moved = waitForTask(gateway.service.moveEventAsync(event, std::nullopt, berlin(2025, 3, 6, 11), berlin(2025, 3, 6, 12)));
     QVERIFY(!moved);
     // The object keeps what was set; the store is not reset.
     QCOMPARE(event->startDate(), berlin(2025, 3, 6, 11));
