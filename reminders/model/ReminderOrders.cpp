@@ -41,20 +41,40 @@ private:
 
 } // namespace
 
+class NewestCreatedFirst::Names : public FileNameOrder {};
+
+NewestCreatedFirst::NewestCreatedFirst() : m_names(std::make_unique<Names>()) {}
+
+NewestCreatedFirst::~NewestCreatedFirst() = default;
+
+bool NewestCreatedFirst::operator()(const Reminder &a, const Reminder &b) const
+{
+    const std::optional<Date> createdA = a.creationDate();
+    const std::optional<Date> createdB = b.creationDate();
+    if (createdA != createdB)
+        return createdA && (!createdB || *createdB < *createdA);
+    const QString &titleA = a.title();
+    const QString &titleB = b.title();
+    if ((*m_names)(titleA, titleB))
+        return true;
+    if ((*m_names)(titleB, titleA))
+        return false;
+    return a.calendarItemIdentifier() < b.calendarItemIdentifier();
+}
+
 void sortNewestCreatedFirst(QList<ReminderPtr> &reminders)
 {
-    const FileNameOrder byName;
-    std::stable_sort(reminders.begin(), reminders.end(), [&byName](const ReminderPtr &a, const ReminderPtr &b) {
-        const std::optional<Date> createdA = a->creationDate();
-        const std::optional<Date> createdB = b->creationDate();
-        if (createdA != createdB)
-            return createdA && (!createdB || *createdB < *createdA);
-        if (byName(a->title(), b->title()))
-            return true;
-        if (byName(b->title(), a->title()))
-            return false;
-        return a->calendarItemIdentifier() < b->calendarItemIdentifier();
-    });
+    const NewestCreatedFirst before;
+    std::stable_sort(reminders.begin(), reminders.end(),
+                     [&before](const ReminderPtr &a, const ReminderPtr &b) { return before(*a, *b); });
+}
+
+qsizetype newestCreatedFirstPlace(const QList<ReminderPtr> &sorted, const Reminder &reminder)
+{
+    const NewestCreatedFirst before;
+    return std::lower_bound(sorted.cbegin(), sorted.cend(), reminder,
+                            [&before](const ReminderPtr &shown, const Reminder &placed) { return before(*shown, placed); })
+        - sorted.cbegin();
 }
 
 void sortNewestUpdatedFirst(QList<RecoveredReminderDraft> &drafts)

@@ -102,18 +102,19 @@ void RemindersViewModel::countBadge()
                       talvor::reminderCount(dues, Filter::Overdue, window)));
 }
 
-void RemindersViewModel::raiseReloadTick(bool rowsStay)
+void RemindersViewModel::raiseReloadTick(bool rowsStay, std::optional<RowChange> change)
 {
     if (!rowsStay)
         m_rowsGeneration = wrappingIncrement(m_rowsGeneration);
+    m_lastRowChange = std::move(change);
     m_reloadTick = wrappingIncrement(m_reloadTick);
     Q_EMIT reloadTickChanged();
 }
 
-void RemindersViewModel::changedLocally(bool rowsStay)
+void RemindersViewModel::changedLocally(bool rowsStay, std::optional<RowChange> change)
 {
     m_shownReload = m_reloadsStarted;
-    raiseReloadTick(rowsStay);
+    raiseReloadTick(rowsStay, std::move(change));
 }
 
 // --- Loading ----------------------------------------------------------------------------------
@@ -455,9 +456,22 @@ QCoro::Task<bool> RemindersViewModel::completeReminder(ReminderPtr reminder)
     }
     const QString identifier = reminder->calendarItemIdentifier();
     QList<ReminderPtr> remaining = m_unscheduled;
-    remaining.removeIf([&](const ReminderPtr &open) { return open->calendarItemIdentifier() == identifier; });
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < remaining.size(); ++i) {
+        if (remaining.at(i)->calendarItemIdentifier() == identifier)
+            places.append(i);
+    }
+    // One entry left and the others stay as they were, their rows too.
+    std::optional<RowChange> change;
+    if (places.size() == 1)
+        change = RowChange {remaining.at(places.front()), nullptr, places.front(), -1};
+    for (auto place = places.crbegin(); place != places.crend(); ++place) {
+        remaining.removeAt(*place);
+        m_dues.remove(*place);
+    }
     setUnscheduled(std::move(remaining));
-    changedLocally();
+    changedLocally(change.has_value(), change);
+    countBadge();
     QCoro::Task<> reloading = reload();
     co_await reloading;
     co_return true;
@@ -516,12 +530,18 @@ void RemindersViewModel::showSaved(const ReminderPtr &saved)
     });
     if (shown == m_unscheduled.cend())
         return;
-    // Only the saved reminder's row is built anew, in the place of the one it replaces.
-    m_rows.replace(shown->get(), saved, m_rowsGeneration, [this](const ReminderPtr &missing) { return cachedRow(missing); });
-    QList<ReminderPtr> replaced = m_unscheduled;
-    replaced[shown - m_unscheduled.cbegin()] = saved;
-    setUnscheduled(std::move(replaced));
-    changedLocally(true);
+    // Only the saved reminder's row is built anew; it takes the place its new title gives it,
+    // as a reload would sort it.
+    const ReminderPtr before = *shown;
+    m_rows.replace(before.get(), saved, m_rowsGeneration, [this](const ReminderPtr &missing) { return cachedRow(missing); });
+    const qsizetype from = shown - m_unscheduled.cbegin();
+    QList<ReminderPtr> placed = m_unscheduled;
+    placed.removeAt(from);
+    const qsizetype to = newestCreatedFirstPlace(placed, *saved);
+    placed.insert(to, saved);
+    m_dues.move(from, to);
+    setUnscheduled(std::move(placed));
+    changedLocally(true, RowChange {before, saved, from, to});
     countBadge();
 }
 
