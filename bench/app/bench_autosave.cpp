@@ -4,6 +4,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/eventstore/EventStore.h"
 #include "reminders/model/RemindersViewModel.h"
+#include "reminders/sidebar/model/RemindersSidebarHost.h"
+#include "reminders/sidebar/model/RemindersSidebarModel.h"
 #include "store/gateway/StoreEditorRevision.h"
 
 #include <QDate>
@@ -59,7 +61,19 @@ QString tree(int reminders, const std::shared_ptr<StoreAccess> &access)
     return root;
 }
 
-// The whole program's models over a tree, started as a main window starts them.
+// The window's side of the sidebar, which an autosave does not call on.
+class QuietHost final : public RemindersSidebarHost {
+public:
+    std::optional<QString> contextReminderID() const override { return std::nullopt; }
+    void setContextReminderID(const std::optional<QString> &) override {}
+    std::optional<QString> editedEventLinkID() const override { return std::nullopt; }
+    void closeEventEditor() override {}
+    QCoro::Task<bool> deleteReminder(ReminderPtr) override { co_return false; }
+    QCoro::Task<bool> linkObjectToReminder(ContextDrag, QString) override { co_return false; }
+};
+
+// The whole program's models over a tree, started as a main window starts them, with the
+// model of the reminders sidebar the window shows beside the calendar.
 struct Desk {
     explicit Desk(int reminders)
         : access(bench::fullAccess(bench::home() + QStringLiteral("/autosave-access-%1.json").arg(reminders))),
@@ -70,6 +84,9 @@ struct Desk {
         waitForTask(allowing);
         QCoro::Task<> starting = environment.start();
         waitForTask(starting);
+        sidebar = std::make_unique<RemindersSidebarModel>(RemindersSidebarModel::Services {
+            environment.reminders(), environment.calendar(), environment.listIcons(), environment.links(), host,
+            &environment.toasts()});
         settle();
     }
 
@@ -108,6 +125,8 @@ struct Desk {
     std::shared_ptr<StoreAccess> access;
     UserDefaults defaults;
     AppEnvironment environment;
+    QuietHost host;
+    std::unique_ptr<RemindersSidebarModel> sidebar;
 };
 
 bench::BuiltPerSize<Desk> desks;
@@ -144,8 +163,9 @@ private:
 } // namespace
 
 // One autosave of an inline edit of a reminder's title while `range(0)` reminders are open:
-// the revision check, the write, the model's reload, and the reload chain the store's change
-// signal starts (both models, the alarms, the widget snapshot). Timed is the wall from the
+// the revision check, the write, the models showing the saved row (the reminders, the
+// sidebar's sections), and the reload chain the store's change signal starts (both models,
+// the alarms, the widget snapshot). Timed is the wall from the
 // save to the end of that chain; "cpu ms" the process's CPU over it; "stall ms" the longest
 // the main thread took no event (a key typed then waits that long); "after ms" the process's
 // CPU in the second and a half after the chain (the planning pass the chain asks for); "grown

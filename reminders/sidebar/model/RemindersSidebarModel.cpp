@@ -118,11 +118,12 @@ bool RemindersSidebarModel::placeChangedRow(const RemindersViewModel::RowChange 
     if (left >= 0 && left != entered && m_sections.at(left).items.size() == 1)
         return false;
 
+    // Neither row is shown.
+    if (left < 0 && entered < 0)
+        return true;
     QList<SidebarSection> sections = m_sections;
-    std::optional<ReminderRowData> leftRow;
     if (left >= 0)
-        leftRow = sections[left].items.takeAt(leftPlace);
-    bool same = false;
+        sections[left].items.removeAt(leftPlace);
     if (entered >= 0) {
         QList<ReminderRowData> &items = sections[entered].items;
         const NewestCreatedFirst order;
@@ -131,9 +132,7 @@ bool RemindersSidebarModel::placeChangedRow(const RemindersViewModel::RowChange 
                                                      return order(*row.reminder, placed);
                                                  }) -
             items.cbegin();
-        const ReminderRowData row = reminders.rowData(change.after);
-        same = left == entered && place == leftPlace && *leftRow == row;
-        items.insert(place, row);
+        items.insert(place, reminders.rowData(change.after));
     }
     // A section is named after the list of its first row.
     for (const qsizetype changed : {left, entered}) {
@@ -146,9 +145,7 @@ bool RemindersSidebarModel::placeChangedRow(const RemindersViewModel::RowChange 
             return false;
     }
     m_sections = std::move(sections);
-    // A row that shows the same keeps its place; the rows hold the new reminder all the same.
-    if (!same)
-        Q_EMIT sectionsChanged();
+    Q_EMIT sectionsChanged();
     return true;
 }
 
@@ -161,10 +158,18 @@ void RemindersSidebarModel::rebuildSections()
     input.includeEmptyLists = reminders.filter() == ReminderFilter::All;
     if (input.includeEmptyLists)
         input.visibleLists = reminders.visibleLists();
-    input.rowOf = [&reminders](const ReminderPtr &reminder) { return reminders.rowData(reminder); };
+    // The rows are taken from the cache in one pass, which checks the interface language once.
+    const SharedReminderRows rows = reminders.sharedRows(input.reminders);
+    qsizetype next = 0;
+    input.rowOf = [&](const ReminderPtr &reminder) {
+        // Asked for in the order of the reminders.
+        if (next < rows.positions.size() && rows.at(next)->reminder == reminder)
+            return *rows.at(next++);
+        return reminders.rowData(reminder);
+    };
     QList<SidebarSection> sections = buildSidebarSections(input, m_ranking);
     Q_EMIT chipsChanged();
-    if (sections == m_sections)
+    if (sameReminderRows(sections, m_sections))
         return;
     m_sections = std::move(sections);
     Q_EMIT sectionsChanged();

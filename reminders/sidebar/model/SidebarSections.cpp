@@ -32,6 +32,17 @@ SidebarSection sidebarSectionOf(const Reminder &reminder)
     return section;
 }
 
+bool sameReminderRows(const QList<SidebarSection> &a, const QList<SidebarSection> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const SidebarSection &x, const SidebarSection &y) {
+        return x.key == y.key && x.name == y.name && x.color == y.color && x.calendarID == y.calendarID &&
+            std::equal(x.items.cbegin(), x.items.cend(), y.items.cbegin(), y.items.cend(),
+                       [](const ReminderRowData &r, const ReminderRowData &s) {
+                           return r.reminder == s.reminder && r.showsSameAs(s);
+                       });
+    });
+}
+
 QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, const ListRanking &ranking)
 {
     QList<SidebarSection> sections;
