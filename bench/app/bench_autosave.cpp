@@ -38,11 +38,22 @@ qint64 allocatedBytes()
     return qint64(info.uordblks + info.hblkhd);
 }
 
-double processCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The CPU of the calling thread: the window's, where the benchmark runs.
+double windowCpuSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // A tree of `reminders` open reminders in one list beside `eventCount` events.
@@ -169,7 +180,10 @@ private:
 // save to the end of that chain; "cpu ms" the process's CPU over it; "stall ms" the longest
 // the main thread took no event (a key typed then waits that long); "after ms" the process's
 // CPU in the second and a half after the chain (the planning pass the chain asks for); "grown
-// MiB" what the allocator holds after the saves more than before them.
+// MiB" what the allocator holds after the saves more than before them. "window cpu ms" is the
+// main thread's share of "cpu ms", and "later stall ms" the longest stall of the saves after
+// the first (after the first save of a run the store tells of the list's folder as changed
+// by another program, and every reminder is read again).
 static void BM_AutosaveOneReminder(benchmark::State &state)
 {
     Desk &desk = desks[int(state.range(0))];
@@ -178,6 +192,8 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
     double cpu = 0;
     double after = 0;
     double stall = 0;
+    double laterStall = 0;
+    double window = 0;
     int typed = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -189,6 +205,7 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
         const std::optional<ExternalEditRevision> revision = StoreEditorRevision::reminderRevision(*reminder);
         const QString title = QStringLiteral("Task edited %1").arg(++typed);
         const double cpuBefore = processCpuSeconds();
+        const double windowBefore = windowCpuSeconds();
         StallProbe probe;
         state.ResumeTiming();
         QCoro::Task<ReminderSaveResult> saving = model.saveReminderEdit(title, QString(), std::nullopt, revision);
@@ -196,7 +213,10 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
         desk.awaitReloadChain();
         state.PauseTiming();
         cpu += processCpuSeconds() - cpuBefore;
+        window += windowCpuSeconds() - windowBefore;
         stall = std::max(stall, probe.longestMilliseconds());
+        if (typed > 1)
+            laterStall = std::max(laterStall, probe.longestMilliseconds());
         if (saved.outcome != ReminderSaveOutcome::Saved && saved.outcome != ReminderSaveOutcome::SavedWithoutMetadata)
             state.SkipWithError("the save failed");
         const double settleBefore = processCpuSeconds();
@@ -206,7 +226,9 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
     }
     state.counters["cpu ms"] = cpu * 1000 / double(state.iterations());
     state.counters["after ms"] = after * 1000 / double(state.iterations());
+    state.counters["window cpu ms"] = window * 1000 / double(state.iterations());
     state.counters["stall ms"] = stall;
+    state.counters["later stall ms"] = laterStall;
     state.counters["grown MiB"] = double(allocatedBytes() - before) / (1024.0 * 1024.0);
     state.SetComplexityN(state.range(0));
 }
