@@ -245,6 +245,8 @@ private:
     void recordEditDiagnostic(bool succeeded) const;
     // Starts a reload nobody waits for.
     void reloadLater();
+    // The place in `unscheduled` of the item `reminder` is an object of; -1 when not shown.
+    qsizetype shownPlace(const Reminder &reminder) const;
     // Puts a reminder just written in place of its shown entry; the others stay as they are.
     void showSaved(const ReminderPtr &saved);
 

@@ -121,11 +121,11 @@ bool RemindersSidebarModel::placeChangedRow(const RemindersViewModel::RowChange 
     // Neither row is shown.
     if (left < 0 && entered < 0)
         return true;
-    QList<SidebarSection> sections = m_sections;
+    // In place: a copy of a long list's rows costs more than the rest.
     if (left >= 0)
-        sections[left].items.removeAt(leftPlace);
+        m_sections[left].items.removeAt(leftPlace);
     if (entered >= 0) {
-        QList<ReminderRowData> &items = sections[entered].items;
+        QList<ReminderRowData> &items = m_sections[entered].items;
         const NewestCreatedFirst order;
         const qsizetype place = std::lower_bound(items.cbegin(), items.cend(), *change.after,
                                                  [&order](const ReminderRowData &row, const Reminder &placed) {
@@ -138,13 +138,12 @@ bool RemindersSidebarModel::placeChangedRow(const RemindersViewModel::RowChange 
     for (const qsizetype changed : {left, entered}) {
         if (changed < 0)
             continue;
-        const SidebarSection &section = sections.at(changed);
+        const SidebarSection &section = m_sections.at(changed);
         const SidebarSection named = sidebarSectionOf(*section.items.front().reminder);
         if (named.key != section.key || named.name != section.name || named.color != section.color ||
             named.calendarID != section.calendarID)
             return false;
     }
-    m_sections = std::move(sections);
     Q_EMIT sectionsChanged();
     return true;
 }

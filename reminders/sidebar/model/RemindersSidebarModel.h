@@ -119,8 +119,9 @@ private:
     // else every section anew.
     void followReminders();
     // Takes out the row `change.before` had and puts in the one of `change.after`, each in the
-    // section and at the place a rebuild would give it; false, with the sections as they
-    // were, when that is not one row's change (a section would come, go or change its list).
+    // section and at the place a rebuild would give it; false when that is not one row's
+    // change (a section would come, go or be named anew), and then the sections are to be
+    // built anew.
     bool placeChangedRow(const RemindersViewModel::RowChange &change);
     void rebuildSections();
     void rankLists();

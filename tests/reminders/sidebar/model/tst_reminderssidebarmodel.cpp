@@ -190,10 +190,17 @@ private Q_SLOTS:
 
         Shown patched;
         if (change == u"complete"_s) {
-            // Shown at once; the reload the completion starts is taken after.
+            // What the completion shows at once, before the reload it starts, which may land
+            // before the call returns.
+            bool oneRow = false;
+            const QMetaObject::Connection shown =
+                QObject::connect(&f.r.reminders(), &RemindersViewModel::reloadTickChanged, [&] {
+                    oneRow = f.r.reminders().lastRowChange().has_value();
+                    patched = shownBy(f);
+                });
             QCoro::Task<bool> completing = f.r.reminders().completeReminder(f.r.open(uid));
-            QVERIFY(f.r.reminders().lastRowChange().has_value());
-            patched = shownBy(f);
+            QObject::disconnect(shown);
+            QVERIFY(oneRow);
             QVERIFY(waitForTask(std::move(completing)));
         } else {
             const std::optional<DateComponents> &kept = f.r.open(uid)->dueDateComponents();
