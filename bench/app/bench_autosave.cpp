@@ -4,6 +4,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/eventstore/EventStore.h"
 #include "reminders/model/RemindersViewModel.h"
+#include "reminders/sidebar/model/RemindersSidebarHost.h"
+#include "reminders/sidebar/model/RemindersSidebarModel.h"
 #include "store/gateway/StoreEditorRevision.h"
 
 #include <QDate>
@@ -37,11 +39,22 @@ qint64 allocatedBytes()
     return qint64(info.uordblks + info.hblkhd);
 }
 
-double processCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The CPU of the calling thread: the window's, where the benchmark runs.
+double windowCpuSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // A tree of `reminders` open reminders in one list beside `eventCount` events.
@@ -60,7 +73,19 @@ QString tree(int reminders, const std::shared_ptr<StoreAccess> &access)
     return root;
 }
 
-// The whole program's models over a tree, started as a main window starts them.
+// The window's side of the sidebar, which an autosave does not call on.
+class QuietHost final : public RemindersSidebarHost {
+public:
+    std::optional<QString> contextReminderID() const override { return std::nullopt; }
+    void setContextReminderID(const std::optional<QString> &) override {}
+    std::optional<QString> editedEventLinkID() const override { return std::nullopt; }
+    void closeEventEditor() override {}
+    QCoro::Task<bool> deleteReminder(ReminderPtr) override { co_return false; }
+    QCoro::Task<bool> linkObjectToReminder(ContextDrag, QString) override { co_return false; }
+};
+
+// The whole program's models over a tree, started as a main window starts them, with the
+// model of the reminders sidebar the window shows beside the calendar.
 struct Desk {
     explicit Desk(int reminders)
         : access(bench::fullAccess(bench::home() + QStringLiteral("/autosave-access-%1.json").arg(reminders))),
@@ -71,6 +96,9 @@ struct Desk {
         waitForTask(allowing);
         QCoro::Task<> starting = environment.start();
         waitForTask(starting);
+        sidebar = std::make_unique<RemindersSidebarModel>(RemindersSidebarModel::Services {
+            environment.reminders(), environment.calendar(), environment.listIcons(), environment.links(), host,
+            &environment.toasts()});
         settle();
     }
 
@@ -109,6 +137,8 @@ struct Desk {
     std::shared_ptr<StoreAccess> access;
     UserDefaults defaults;
     AppEnvironment environment;
+    QuietHost host;
+    std::unique_ptr<RemindersSidebarModel> sidebar;
 };
 
 bench::BuiltPerSize<Desk> desks;
@@ -145,14 +175,15 @@ private:
 } // namespace
 
 // One autosave of an inline edit of a reminder's title while `range(0)` reminders are open:
-// the revision check, the write, the model's reload, and the reload chain the store's change
-// signal starts (both models, the alarms, the widget snapshot). Timed is the wall from the
-// save to the end of that chain; "cpu ms" the process's CPU over it; "stall ms" the longest
-// the main thread took no event (a key typed then waits that long), "later stall ms" the same
-// over the saves after the first (the first chain after the start finds the store one change
-// past the edit and reads every reminder again); "after ms" the process's
-// CPU in the second and a half after the chain (the planning pass the chain asks for); "grown
-// MiB" what the allocator holds after the saves more than before them.
+// the revision check, the write, the models showing the saved row (the reminders, the
+// sidebar's sections), and the reload chain the store's change signal starts (both models,
+// the alarms, the widget snapshot). Timed is the wall from the
+// save to the end of that chain; "cpu ms" the process's CPU over it; "window cpu ms" the main
+// thread's share of it; "stall ms" the longest the main thread took no event (a key typed then
+// waits that long), "later stall ms" the same over the saves after the first (the first chain
+// after the start finds the store one change past the edit and reads every reminder again);
+// "after ms" the process's CPU in the second and a half after the chain (the planning pass the
+// chain asks for); "grown MiB" what the allocator holds after the saves more than before them.
 static void BM_AutosaveOneReminder(benchmark::State &state)
 {
     Desk &desk = desks[int(state.range(0))];
@@ -162,6 +193,7 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
     double after = 0;
     double stall = 0;
     double laterStall = 0;
+    double window = 0;
     int typed = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -173,6 +205,7 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
         const std::optional<ExternalEditRevision> revision = StoreEditorRevision::reminderRevision(*reminder);
         const QString title = QStringLiteral("Task edited %1").arg(++typed);
         const double cpuBefore = processCpuSeconds();
+        const double windowBefore = windowCpuSeconds();
         StallProbe probe;
         state.ResumeTiming();
         QCoro::Task<ReminderSaveResult> saving = model.saveReminderEdit(title, QString(), std::nullopt, revision);
@@ -180,6 +213,7 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
         desk.awaitReloadChain();
         state.PauseTiming();
         cpu += processCpuSeconds() - cpuBefore;
+        window += windowCpuSeconds() - windowBefore;
         stall = std::max(stall, probe.longestMilliseconds());
         if (typed > 1)
             laterStall = std::max(laterStall, probe.longestMilliseconds());
@@ -192,6 +226,7 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
     }
     state.counters["cpu ms"] = cpu * 1000 / double(state.iterations());
     state.counters["after ms"] = after * 1000 / double(state.iterations());
+    state.counters["window cpu ms"] = window * 1000 / double(state.iterations());
     state.counters["stall ms"] = stall;
     state.counters["later stall ms"] = laterStall;
     state.counters["grown MiB"] = double(allocatedBytes() - before) / (1024.0 * 1024.0);

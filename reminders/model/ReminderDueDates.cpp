@@ -22,4 +22,20 @@ const QList<std::optional<Date>> &ReminderDueDates::of(const QList<ReminderPtr> 
     return m_dues;
 }
 
+void ReminderDueDates::move(qsizetype from, qsizetype to)
+{
+    if (from >= m_dues.size() || to >= m_dues.size())
+        return;
+    m_components.move(from, to);
+    m_dues.move(from, to);
+}
+
+void ReminderDueDates::remove(qsizetype at)
+{
+    if (at >= m_dues.size())
+        return;
+    m_components.removeAt(at);
+    m_dues.removeAt(at);
+}
+
 } // namespace talvor

@@ -21,6 +21,10 @@ public:
     // The due instant of each of `reminders`, floating components read in `zone`; valid until
     // the next call.
     const QList<std::optional<Date>> &of(const QList<ReminderPtr> &reminders, const QTimeZone &zone);
+    // The list's entry at `from` moved to `to`, or left it: what was worked out moves with it,
+    // so the entries between are not worked out again.
+    void move(qsizetype from, qsizetype to);
+    void remove(qsizetype at);
 
 private:
     QTimeZone m_zone;

@@ -39,6 +39,8 @@ public:
     // The zone of the calendar, else the system's.
     static QTimeZone zoneOf(const CivilCalendar &calendar);
 
+    bool operator==(const ReminderDueWindow &) const = default;
+
 private:
     QTimeZone m_zone;
     Date m_todayStart;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace talvor {
 namespace {
@@ -35,26 +36,103 @@ public:
         return U_SUCCESS(status) ? result == UCOL_LESS : a < b;
     }
 
+    // The bytes `text` is ordered by: two keys compare as their texts do, so that a sort of many
+    // texts works each one out once instead of once per comparison.
+    QByteArray key(const QString &text) const
+    {
+        if (!m_collator) {
+            // Code units big end first compare as the texts do.
+            QByteArray units;
+            units.reserve(text.size() * 2);
+            for (const QChar unit : text) {
+                units.append(char(unit.unicode() >> 8));
+                units.append(char(unit.unicode() & 0xff));
+            }
+            return units;
+        }
+        const icu::UnicodeString source = icu_bridge::toIcu(text);
+        QByteArray bytes(qsizetype(source.length()) * 4 + 16, Qt::Uninitialized);
+        int32_t length = m_collator->getSortKey(source, reinterpret_cast<uint8_t *>(bytes.data()), int32_t(bytes.size()));
+        if (length > bytes.size()) {
+            bytes.resize(length);
+            length = m_collator->getSortKey(source, reinterpret_cast<uint8_t *>(bytes.data()), int32_t(bytes.size()));
+        }
+        bytes.resize(length);
+        return bytes;
+    }
+
 private:
     std::unique_ptr<icu::Collator> m_collator;
 };
 
 } // namespace
 
+class NewestCreatedFirst::Names : public FileNameOrder {};
+
+NewestCreatedFirst::NewestCreatedFirst() : m_names(std::make_unique<Names>()) {}
+
+NewestCreatedFirst::~NewestCreatedFirst() = default;
+
+bool NewestCreatedFirst::operator()(const Reminder &a, const Reminder &b) const
+{
+    const std::optional<Date> createdA = a.creationDate();
+    const std::optional<Date> createdB = b.creationDate();
+    if (createdA != createdB)
+        return createdA && (!createdB || *createdB < *createdA);
+    const QString &titleA = a.title();
+    const QString &titleB = b.title();
+    if ((*m_names)(titleA, titleB))
+        return true;
+    if ((*m_names)(titleB, titleA))
+        return false;
+    return a.calendarItemIdentifier() < b.calendarItemIdentifier();
+}
+
 void sortNewestCreatedFirst(QList<ReminderPtr> &reminders)
 {
-    const FileNameOrder byName;
-    std::stable_sort(reminders.begin(), reminders.end(), [&byName](const ReminderPtr &a, const ReminderPtr &b) {
-        const std::optional<Date> createdA = a->creationDate();
-        const std::optional<Date> createdB = b->creationDate();
-        if (createdA != createdB)
-            return createdA && (!createdB || *createdB < *createdA);
-        if (byName(a->title(), b->title()))
-            return true;
-        if (byName(b->title(), a->title()))
-            return false;
-        return a->calendarItemIdentifier() < b->calendarItemIdentifier();
+    // By creation date first; then the reminders of each second by the keys of their titles and
+    // their identifiers, each worked out once: the order NewestCreatedFirst compares by.
+    std::stable_sort(reminders.begin(), reminders.end(), [](const ReminderPtr &a, const ReminderPtr &b) {
+        const std::optional<Date> &createdA = a->creationDate();
+        const std::optional<Date> &createdB = b->creationDate();
+        return createdA != createdB && createdA && (!createdB || *createdB < *createdA);
     });
+    struct Keyed {
+        QByteArray title;
+        QString identifier;
+        ReminderPtr reminder;
+    };
+    const FileNameOrder names;
+    std::vector<Keyed> keyed;
+    for (qsizetype first = 0; first < reminders.size();) {
+        qsizetype end = first + 1;
+        while (end < reminders.size() && reminders.at(end)->creationDate() == reminders.at(first)->creationDate())
+            ++end;
+        if (end - first > 1) {
+            keyed.clear();
+            keyed.reserve(size_t(end - first));
+            for (qsizetype i = first; i < end; ++i) {
+                const ReminderPtr &reminder = reminders.at(i);
+                keyed.push_back({names.key(reminder->title()), reminder->calendarItemIdentifier(), reminder});
+            }
+            std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+                if (a.title != b.title)
+                    return a.title < b.title;
+                return a.identifier < b.identifier;
+            });
+            for (qsizetype i = first; i < end; ++i)
+                reminders[i] = std::move(keyed[size_t(i - first)].reminder);
+        }
+        first = end;
+    }
+}
+
+qsizetype newestCreatedFirstPlace(const QList<ReminderPtr> &sorted, const Reminder &reminder)
+{
+    const NewestCreatedFirst before;
+    return std::lower_bound(sorted.cbegin(), sorted.cend(), reminder,
+                            [&before](const ReminderPtr &shown, const Reminder &placed) { return before(*shown, placed); })
+        - sorted.cbegin();
 }
 
 void sortNewestUpdatedFirst(QList<RecoveredReminderDraft> &drafts)

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <memory>
+
 namespace talvor {
 
 // The orders of the reminders model.
@@ -12,7 +14,22 @@ namespace talvor {
 // By creation date, newest first; reminders without one last. Reminders created in the same
 // second (as several added at once) follow their titles as file names are ordered, then their
 // identifiers, so that the list does not follow the order the store happened to read them in.
+// Two reminders are equal only when they are one item, so a list has one order whatever order
+// it came in.
+class NewestCreatedFirst {
+public:
+    NewestCreatedFirst();
+    ~NewestCreatedFirst();
+    // Whether `a` comes before `b`.
+    bool operator()(const Reminder &a, const Reminder &b) const;
+
+private:
+    class Names;
+    std::unique_ptr<Names> m_names;
+};
 void sortNewestCreatedFirst(QList<ReminderPtr> &reminders);
+// The place `reminder` takes among `sorted`, a list in that order that does not hold it.
+qsizetype newestCreatedFirstPlace(const QList<ReminderPtr> &sorted, const Reminder &reminder);
 // Each of these sorts by one key and keeps items with equal keys in the order they had.
 // By `updatedAt`, newest first.
 void sortNewestUpdatedFirst(QList<RecoveredReminderDraft> &drafts);

@@ -58,9 +58,14 @@ QString ReminderRowData::untitled()
 
 bool ReminderRowData::operator==(const ReminderRowData &other) const
 {
+    return showsSameAs(other) && revision == other.revision;
+}
+
+bool ReminderRowData::showsSameAs(const ReminderRowData &other) const
+{
     return canonicallyEqual(id, other.id) && canonicallyEqual(title, other.title) &&
-        canonicallyEqual(notes, other.notes) && due == other.due && dueHasTime == other.dueHasTime && duration == other.duration &&
-        revision == other.revision;
+        canonicallyEqual(notes, other.notes) && due == other.due && dueHasTime == other.dueHasTime &&
+        duration == other.duration;
 }
 
 } // namespace talvor

@@ -71,6 +71,9 @@ struct ReminderRowData {
     // Every field but the reminder object and its list: texts up to canonical equivalence,
     // dates as instants, durations by value.
     bool operator==(const ReminderRowData &other) const;
+    // The same but for the revision: whether the two rows draw the same. It digests neither
+    // reminder, which costs more than the rest of the row.
+    bool showsSameAs(const ReminderRowData &other) const;
 };
 
 // A row held by every list that shows it: a copy touches one reference count, not the row's.

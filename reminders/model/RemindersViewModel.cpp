@@ -25,6 +25,13 @@ bool sameObjects(const QList<ReminderPtr> &a, const QList<ReminderPtr> &b)
     return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend());
 }
 
+// Whether two objects are the one item of the store: the identifier is built only for the
+// reminders of the same UID.
+bool sameItem(const Reminder &a, const Reminder &b)
+{
+    return a.externalIdentifier() == b.externalIdentifier() && a.calendarItemIdentifier() == b.calendarItemIdentifier();
+}
+
 QString editConflictText()
 {
     return localized(u"Запись изменилась или была удалена в другом приложении. Talvor не перезаписал новую версию. "
@@ -102,18 +109,19 @@ void RemindersViewModel::countBadge()
                       talvor::reminderCount(dues, Filter::Overdue, window)));
 }
 
-void RemindersViewModel::raiseReloadTick(bool rowsStay)
+void RemindersViewModel::raiseReloadTick(bool rowsStay, std::optional<RowChange> change)
 {
     if (!rowsStay)
         m_rowsGeneration = wrappingIncrement(m_rowsGeneration);
+    m_lastRowChange = std::move(change);
     m_reloadTick = wrappingIncrement(m_reloadTick);
     Q_EMIT reloadTickChanged();
 }
 
-void RemindersViewModel::changedLocally(bool rowsStay)
+void RemindersViewModel::changedLocally(bool rowsStay, std::optional<RowChange> change)
 {
     m_shownReload = m_reloadsStarted;
-    raiseReloadTick(rowsStay);
+    raiseReloadTick(rowsStay, std::move(change));
 }
 
 // --- Loading ----------------------------------------------------------------------------------
@@ -472,11 +480,24 @@ QCoro::Task<bool> RemindersViewModel::completeReminder(ReminderPtr reminder)
         co_await reloading;
         co_return false;
     }
-    const QString identifier = reminder->calendarItemIdentifier();
     QList<ReminderPtr> remaining = m_unscheduled;
-    remaining.removeIf([&](const ReminderPtr &open) { return open->calendarItemIdentifier() == identifier; });
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < remaining.size(); ++i) {
+        if (sameItem(*remaining.at(i), *reminder))
+            places.append(i);
+    }
+    // One entry left and the others stay as they were, their rows too.
+    std::optional<RowChange> change;
+    if (places.size() == 1)
+        change = RowChange {remaining.at(places.front()), nullptr, places.front(), -1};
+    for (auto place = places.crbegin(); place != places.crend(); ++place) {
+        remaining.removeAt(*place);
+        m_dues.remove(*place);
+    }
     setUnscheduled(std::move(remaining));
-    changedLocally();
+    // Counted before the tick, so that what follows it reads one state.
+    countBadge();
+    changedLocally(change.has_value(), change);
     QCoro::Task<> reloading = reload();
     co_await reloading;
     co_return true;
@@ -527,21 +548,29 @@ bool RemindersViewModel::setDuration(std::optional<double> seconds, const QStrin
     return true;
 }
 
+qsizetype RemindersViewModel::shownPlace(const Reminder &reminder) const
+{
+    const auto shown = std::find_if(m_unscheduled.cbegin(), m_unscheduled.cend(),
+                                    [&reminder](const ReminderPtr &open) { return sameItem(*open, reminder); });
+    return shown == m_unscheduled.cend() ? -1 : shown - m_unscheduled.cbegin();
+}
+
 void RemindersViewModel::showSaved(const ReminderPtr &saved)
 {
-    const QString identifier = saved->calendarItemIdentifier();
-    const auto shown = std::find_if(m_unscheduled.cbegin(), m_unscheduled.cend(), [&](const ReminderPtr &open) {
-        return open->calendarItemIdentifier() == identifier;
-    });
-    if (shown == m_unscheduled.cend())
+    const qsizetype from = shownPlace(*saved);
+    if (from < 0)
         return;
-    // Only the saved reminder's row is built anew, in the place of the one it replaces.
-    m_rows.replace(shown->get(), saved, m_rowsGeneration, [this](const ReminderPtr &missing) { return cachedRow(missing); });
-    QList<ReminderPtr> replaced = m_unscheduled;
-    replaced[shown - m_unscheduled.cbegin()] = saved;
-    setUnscheduled(std::move(replaced));
-    changedLocally(true);
+    // Only the saved reminder's row is built anew; it takes the place its new title gives it,
+    // as a reload would sort it.
+    const ReminderPtr before = m_unscheduled.at(from);
+    m_rows.replace(before.get(), saved, m_rowsGeneration, [this](const ReminderPtr &missing) { return cachedRow(missing); });
+    m_unscheduled.removeAt(from);
+    const qsizetype to = newestCreatedFirstPlace(m_unscheduled, *saved);
+    m_unscheduled.insert(to, saved);
+    m_dues.move(from, to);
+    Q_EMIT unscheduledChanged();
     countBadge();
+    changedLocally(true, RowChange {before, saved, from, to});
 }
 
 void RemindersViewModel::applyDueDateLocally(std::optional<Date> due, const QString &externalIdentifier)

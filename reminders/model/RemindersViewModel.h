@@ -111,6 +111,19 @@ public:
     int reloadTick() const { return m_reloadTick; }
     // Reminders due today plus overdue ones, set by every applied reload; for the dock badge.
     int badgeCount() const { return m_badgeCount; }
+    // One reminder's entry of `unscheduled` changed alone, every other entry the same object in
+    // the same order: `before` left place `from` (none: it was not shown) and `after` took place
+    // `to` (none: it is shown no more).
+    struct RowChange {
+        ReminderPtr before;
+        ReminderPtr after;
+        qsizetype from = -1;
+        qsizetype to = -1;
+    };
+    // What the last raise of the reload tick changed, when it was one entry alone; none when
+    // the list was read again or changed otherwise. Listeners of the tick may follow it instead
+    // of going over every entry.
+    const std::optional<RowChange> &lastRowChange() const { return m_lastRowChange; }
 
     // --- Loading --------------------------------------------------------------------------
     // Reads every reminder again when calendar and reminder access are both full. A reload
@@ -212,10 +225,10 @@ private:
     // The row the cache keeps for `reminder` until the tick moves on.
     ReminderRowData cachedRow(const ReminderPtr &reminder);
     // Raises the tick; the cached rows are built again unless `rowsStay` (every reminder that
-    // stays shown is the same object, as it was).
-    void raiseReloadTick(bool rowsStay = false);
+    // stays shown is the same object, as it was). `change` tells of a change of one entry alone.
+    void raiseReloadTick(bool rowsStay = false, std::optional<RowChange> change = std::nullopt);
     // A write changed the list: raises the tick, and reloads started before it are not applied.
-    void changedLocally(bool rowsStay = false);
+    void changedLocally(bool rowsStay = false, std::optional<RowChange> change = std::nullopt);
     // The store reset without the throttle, stamped now.
     void resetStoreNow();
     void showError(const QString &message) const;
@@ -232,6 +245,8 @@ private:
     void recordEditDiagnostic(bool succeeded) const;
     // Starts a reload nobody waits for.
     void reloadLater();
+    // The place in `unscheduled` of the item `reminder` is an object of; -1 when not shown.
+    qsizetype shownPlace(const Reminder &reminder) const;
     // Puts a reminder just written in place of its shown entry; the others stay as they are.
     void showSaved(const ReminderPtr &saved);
 
@@ -247,6 +262,7 @@ private:
     QList<ReminderPtr> m_unscheduled;
     int m_reloadTick = 0;
     int m_badgeCount = 0;
+    std::optional<RowChange> m_lastRowChange;
     // The due dates of `m_unscheduled`, for the counts.
     mutable ReminderDueDates m_dues;
     ReminderRowCache m_rows;

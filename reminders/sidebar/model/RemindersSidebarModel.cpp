@@ -3,6 +3,7 @@
 #include "core/LocalizedText.h"
 #include "links/model/LinksViewModel.h"
 #include "platform/eventstore/EventStore.h"
+#include "reminders/model/ReminderOrders.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/DurableDraftMirror.h"
 #include "reminders/sidebar/model/ListIconStore.h"
@@ -36,7 +37,7 @@ RemindersSidebarModel::RemindersSidebarModel(Services services, QObject *parent)
     RemindersViewModel &reminders = m_services.reminders;
     ReminderDraftsModel &drafts = reminders.drafts();
     // Every change of the open reminders raises the reload tick after it.
-    connect(&reminders, &RemindersViewModel::reloadTickChanged, this, &RemindersSidebarModel::rebuildSections);
+    connect(&reminders, &RemindersViewModel::reloadTickChanged, this, &RemindersSidebarModel::followReminders);
     connect(&reminders, &RemindersViewModel::filterChanged, this, &RemindersSidebarModel::rebuildSections);
     connect(&reminders, &RemindersViewModel::listsCollapsedChanged, this, &RemindersSidebarModel::chipsChanged);
     connect(&reminders, &RemindersViewModel::listsCollapseTickChanged, this, [this] {
@@ -68,18 +69,106 @@ void RemindersSidebarModel::rankLists()
     m_ranking = ListRanking(m_services.listIcons.order());
 }
 
+void RemindersSidebarModel::followReminders()
+{
+    const std::optional<RemindersViewModel::RowChange> &change = m_services.reminders.lastRowChange();
+    if (change && placeChangedRow(*change)) {
+        Q_EMIT chipsChanged();
+        return;
+    }
+    rebuildSections();
+}
+
+bool RemindersSidebarModel::placeChangedRow(const RemindersViewModel::RowChange &change)
+{
+    RemindersViewModel &reminders = m_services.reminders;
+    const ReminderFilter filter = reminders.filter();
+    const ReminderDueWindow window = reminders.dueWindow();
+    // Another day filters every row anew.
+    if (filter != ReminderFilter::All && window != m_sectionsWindow)
+        return false;
+    const auto sectionOf = [this](const Reminder &reminder) -> qsizetype {
+        const std::optional<StoreCalendar> &list = reminder.calendar();
+        const QString key = list ? list->identifier : SidebarSection::noListKey;
+        const auto found = std::find_if(m_sections.cbegin(), m_sections.cend(),
+                                        [&key](const SidebarSection &section) { return section.key == key; });
+        return found == m_sections.cend() ? -1 : found - m_sections.cbegin();
+    };
+    qsizetype left = -1;
+    qsizetype leftPlace = -1;
+    if (change.before && window.passes(filter, *change.before)) {
+        left = sectionOf(*change.before);
+        if (left < 0)
+            return false;
+        const QList<ReminderRowData> &items = m_sections.at(left).items;
+        const auto found = std::find_if(items.cbegin(), items.cend(), [&change](const ReminderRowData &row) {
+            return row.reminder == change.before;
+        });
+        if (found == items.cend())
+            return false;
+        leftPlace = found - items.cbegin();
+    }
+    qsizetype entered = -1;
+    if (change.after && window.passes(filter, *change.after)) {
+        entered = sectionOf(*change.after);
+        if (entered < 0)
+            return false;
+    }
+    // The last row of a section leaving it decides whether the section stays.
+    if (left >= 0 && left != entered && m_sections.at(left).items.size() == 1)
+        return false;
+
+    // Neither row is shown.
+    if (left < 0 && entered < 0)
+        return true;
+    // In place: a copy of a long list's rows costs more than the rest.
+    if (left >= 0)
+        m_sections[left].items.removeAt(leftPlace);
+    if (entered >= 0) {
+        QList<ReminderRowData> &items = m_sections[entered].items;
+        const NewestCreatedFirst order;
+        const qsizetype place = std::lower_bound(items.cbegin(), items.cend(), *change.after,
+                                                 [&order](const ReminderRowData &row, const Reminder &placed) {
+                                                     return order(*row.reminder, placed);
+                                                 }) -
+            items.cbegin();
+        items.insert(place, reminders.rowData(change.after));
+    }
+    // A section is named after the list of its first row.
+    for (const qsizetype changed : {left, entered}) {
+        if (changed < 0)
+            continue;
+        const SidebarSection &section = m_sections.at(changed);
+        const SidebarSection named = sidebarSectionOf(*section.items.front().reminder);
+        if (named.key != section.key || named.name != section.name || named.color != section.color ||
+            named.calendarID != section.calendarID)
+            return false;
+    }
+    Q_EMIT sectionsChanged();
+    return true;
+}
+
 void RemindersSidebarModel::rebuildSections()
 {
     RemindersViewModel &reminders = m_services.reminders;
     SidebarSectionInput input;
-    input.reminders = reminders.filteredReminders();
+    m_sectionsWindow = reminders.dueWindow();
+    input.reminders = talvor::filteredReminders(reminders.unscheduled(), reminders.filter(), *m_sectionsWindow);
     input.includeEmptyLists = reminders.filter() == ReminderFilter::All;
     if (input.includeEmptyLists)
         input.visibleLists = reminders.visibleLists();
-    input.rowOf = [&reminders](const ReminderPtr &reminder) { return reminders.rowData(reminder); };
+    // The rows are taken from the cache in one pass, which checks the interface language once.
+    const SharedReminderRows rows = reminders.sharedRows(input.reminders);
+    qsizetype next = 0;
+    input.rowOf = [&](const ReminderPtr &reminder) {
+        // Asked for in the order of the reminders.
+        if (next < rows.positions.size() && rows.at(next)->reminder == reminder)
+            return *rows.at(next++);
+        return reminders.rowData(reminder);
+    };
     QList<SidebarSection> sections = buildSidebarSections(input, m_ranking);
     Q_EMIT chipsChanged();
-    if (sections == m_sections)
+    if (sameReminderRows(sections, m_sections))
         return;
     m_sections = std::move(sections);
     Q_EMIT sectionsChanged();

@@ -3,6 +3,7 @@
 #include "reminders/model/RecoveredReminderDraft.h"
 #include "reminders/model/ReminderCalendar.h"
 #include "reminders/model/ReminderFilter.h"
+#include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/RowFocus.h"
 #include "reminders/sidebar/model/SidebarSections.h"
 
@@ -22,7 +23,6 @@ class NewReminderDrafts;
 class LinksViewModel;
 class ListIconStore;
 class RemindersSidebarHost;
-class RemindersViewModel;
 class ToastCenter;
 
 // The state of the reminders sidebar: its sections (rebuilt once per change of the
@@ -115,6 +115,14 @@ Q_SIGNALS:
     void autoPlaceChanged();
 
 private:
+    // After a change of the open reminders: the one changed row alone when only one changed,
+    // else every section anew.
+    void followReminders();
+    // Takes out the row `change.before` had and puts in the one of `change.after`, each in the
+    // section and at the place a rebuild would give it; false when that is not one row's
+    // change (a section would come, go or be named anew), and then the sections are to be
+    // built anew.
+    bool placeChangedRow(const RemindersViewModel::RowChange &change);
     void rebuildSections();
     void rankLists();
     void refreshFocus();
@@ -125,6 +133,8 @@ private:
     std::unique_ptr<NewReminderDrafts> m_newReminderDrafts;
     ListRanking m_ranking;
     QList<SidebarSection> m_sections;
+    // Today's bounds the sections were filtered with.
+    std::optional<ReminderDueWindow> m_sectionsWindow;
     QHash<QString, bool> m_expandedByHand;
     std::optional<QString> m_selection;
     std::optional<QSet<QString>> m_focusSet;

@@ -20,6 +20,29 @@ QColor listColor(const QColor &color)
 
 const QString SidebarSection::noListKey = QStringLiteral("\u0001no-list");
 
+SidebarSection sidebarSectionOf(const Reminder &reminder)
+{
+    const std::optional<StoreCalendar> &list = reminder.calendar();
+    SidebarSection section;
+    section.key = list ? list->identifier : SidebarSection::noListKey;
+    section.name = list ? list->title : localized(u"Напоминания", u"Reminders");
+    section.color = list ? listColor(qColor(list->color)) : orange;
+    if (list)
+        section.calendarID = list->identifier;
+    return section;
+}
+
+bool sameReminderRows(const QList<SidebarSection> &a, const QList<SidebarSection> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const SidebarSection &x, const SidebarSection &y) {
+        return x.key == y.key && x.name == y.name && x.color == y.color && x.calendarID == y.calendarID &&
+            std::equal(x.items.cbegin(), x.items.cend(), y.items.cbegin(), y.items.cend(),
+                       [](const ReminderRowData &r, const ReminderRowData &s) {
+                           return r.reminder == s.reminder && r.showsSameAs(s);
+                       });
+    });
+}
+
 QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, const ListRanking &ranking)
 {
     QList<SidebarSection> sections;
@@ -29,14 +52,8 @@ QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, con
         const QString key = list ? list->identifier : SidebarSection::noListKey;
         auto found = byKey.constFind(key);
         if (found == byKey.cend()) {
-            SidebarSection section;
-            section.key = key;
-            section.name = list ? list->title : localized(u"Напоминания", u"Reminders");
-            section.color = list ? listColor(qColor(list->color)) : orange;
-            if (list)
-                section.calendarID = list->identifier;
             found = byKey.insert(key, sections.size());
-            sections.append(std::move(section));
+            sections.append(sidebarSectionOf(*reminder));
         }
         sections[*found].items.append(input.rowOf(reminder));
     }

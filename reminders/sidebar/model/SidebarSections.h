@@ -41,6 +41,13 @@ struct SidebarSectionInput {
     std::function<ReminderRowData(const ReminderPtr &)> rowOf;
 };
 
+// The section `reminder` goes in, without rows: its key, and the name and colour of its list.
+SidebarSection sidebarSectionOf(const Reminder &reminder);
+
+// Whether two sets of sections show the same rows of the same reminder objects, without
+// digesting a revision: rows of objects read anew differ, as their revisions may.
+bool sameReminderRows(const QList<SidebarSection> &a, const QList<SidebarSection> &b);
+
 // Groups the reminders by list (keeping their order within a list), adds the empty visible
 // lists when asked, and sorts the sections by rank, then by name (the order of ListOrder.h).
 // A list's colour falls back to orange; the section of no list is named "Reminders".

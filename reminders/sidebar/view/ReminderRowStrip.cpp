@@ -28,6 +28,11 @@ ReminderRowStrip::~ReminderRowStrip()
 void ReminderRowStrip::setRows(const QList<ReminderRowData> &rows, const QColor &listColor)
 {
     const bool recoloured = listColor != m_color;
+    // The very rows it shows, as when a row of another section changed: nothing moves.
+    if (!recoloured && rows.size() == m_data.size() && rows.constData() == m_data.constData()) {
+        placeRows();
+        return;
+    }
     QHash<QString, qsizetype> index;
     index.reserve(rows.size());
     std::vector<int> heights(size_t(rows.size()));
@@ -37,7 +42,7 @@ void ReminderRowStrip::setRows(const QList<ReminderRowData> &rows, const QColor 
         index.insert(row.id, i);
         // A row that did not change keeps its height, measured or estimated.
         const auto old = m_index.constFind(row.id);
-        heights[size_t(i)] = old != m_index.cend() && m_data.at(*old) == row
+        heights[size_t(i)] = old != m_index.cend() && m_data.at(*old).showsSameAs(row)
             ? m_heights[size_t(*old)]
             : estimate(row);
     }

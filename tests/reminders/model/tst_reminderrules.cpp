@@ -214,6 +214,20 @@ void ReminderRulesTest::orders()
         sortNewestCreatedFirst(sameSecond);
         QCOMPARE(uids(sameSecond), (QStringList {u"z"_s, u"b"_s, u"a"_s, u"c"_s}));
     }
+    // One reminder placed among the others goes where the sort of all of them puts it.
+    QList<ReminderPtr> mixed = reminders + sameSecond;
+    mixed.append({reminder(u"y"_s, Date(10), std::nullopt, u"Ärger 2"_s), reminder(u"x"_s, std::nullopt, std::nullopt, u"ärger 10"_s),
+                  reminder(u"w"_s, Date(20), std::nullopt, u"task 9"_s)});
+    std::reverse(mixed.begin(), mixed.end());
+    sortNewestCreatedFirst(mixed);
+    const NewestCreatedFirst before;
+    for (qsizetype i = 0; i < mixed.size(); ++i) {
+        if (i + 1 < mixed.size())
+            QVERIFY2(before(*mixed.at(i), *mixed.at(i + 1)), qPrintable(uids(mixed).join(u' ')));
+        QList<ReminderPtr> others = mixed;
+        others.removeAt(i);
+        QCOMPARE(newestCreatedFirstPlace(others, *mixed.at(i)), i);
+    }
 
     QList<RecoveredReminderDraft> drafts {draft(u"a"_s, 1), draft(u"b"_s, 3), draft(u"c"_s, 2), draft(u"d"_s, 3)};
     sortNewestUpdatedFirst(drafts);

@@ -11,6 +11,42 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What the reminders screens show: the model's open reminders in order, the counts, the badge
+// and the sidebar's sections.
+struct Shown {
+    QStringList order;
+    QList<qsizetype> counts;
+    int badge = 0;
+    QList<SidebarSection> sections;
+    bool operator==(const Shown &) const = default;
+};
+
+Shown shownBy(SidebarFixture &f)
+{
+    Shown shown;
+    for (const ReminderPtr &reminder : f.r.reminders().unscheduled())
+        shown.order.append(reminder->title());
+    for (const ReminderFilter filter : {ReminderFilter::All, ReminderFilter::Today, ReminderFilter::Overdue})
+        shown.counts.append(f.sidebar->count(filter));
+    shown.badge = f.r.reminders().badgeCount();
+    shown.sections = f.sidebar->sections();
+    return shown;
+}
+
+QString describe(const Shown &shown)
+{
+    QStringList lines {shown.order.join(u", "_s)};
+    lines.append(u"counts %1 %2 %3, badge %4"_s.arg(shown.counts.value(0)).arg(shown.counts.value(1))
+                     .arg(shown.counts.value(2)).arg(shown.badge));
+    for (const SidebarSection &section : shown.sections) {
+        QStringList rows;
+        for (const ReminderRowData &row : section.items)
+            rows.append(row.title);
+        lines.append(section.name + u": "_s + rows.join(u", "_s));
+    }
+    return lines.join(u" | "_s);
+}
+
 QStringList sectionNames(const RemindersSidebarModel &sidebar)
 {
     QStringList names;
@@ -93,6 +129,98 @@ private Q_SLOTS:
         // A drop on its own header changes nothing and says nothing.
         QVERIFY(!f.sidebar->moveList(first.identifier, first.identifier));
         QCOMPARE(f.r.takeToasts(), QStringList());
+    }
+
+    // A saved edit or a completion changes one row in place, without reading or sorting every
+    // reminder again: what the screens show must be what a fresh read of the store shows.
+    void oneChangedRowShowsAsAFreshRead_data()
+    {
+        QTest::addColumn<ReminderFilter>("filter");
+        QTest::addColumn<QString>("uid");
+        // "complete", or the title the edit writes.
+        QTest::addColumn<QString>("change");
+        // The due the edit writes: "kept", "none", "today", "overdue" or "next week".
+        QTest::addColumn<QString>("due");
+
+        const ReminderFilter all = ReminderFilter::All;
+        const ReminderFilter today = ReminderFilter::Today;
+        QTest::newRow("a title that keeps its place") << all << u"b"_s << u"Bravo two"_s << u"kept"_s;
+        QTest::newRow("a title that moves it to the top") << all << u"d"_s << u"Aardvark"_s << u"kept"_s;
+        QTest::newRow("a title that moves it to the end") << all << u"a"_s << u"Zulu"_s << u"today"_s;
+        QTest::newRow("a title that moves it in the other list") << all << u"f"_s << u"Able"_s << u"none"_s;
+        QTest::newRow("a title that moves it within today") << today << u"a"_s << u"Zulu"_s << u"today"_s;
+        QTest::newRow("a due that keeps it in all") << all << u"c"_s << u"Charlie"_s << u"next week"_s;
+        QTest::newRow("a due that takes it out of today") << today << u"a"_s << u"Alpha"_s << u"next week"_s;
+        QTest::newRow("a due that brings it into today") << today << u"b"_s << u"Bravo"_s << u"today"_s;
+        QTest::newRow("a due and title that bring it into today")
+            << today << u"d"_s << u"Aardvark"_s << u"today"_s;
+        QTest::newRow("a due that makes it overdue") << ReminderFilter::Overdue << u"d"_s << u"Delta"_s << u"overdue"_s;
+        QTest::newRow("a due that empties a section") << today << u"e"_s << u"Echo"_s << u"none"_s;
+        QTest::newRow("a due that adds it to a section") << today << u"f"_s << u"Foxtrot"_s << u"today"_s;
+        QTest::newRow("a due that brings a section")
+            << ReminderFilter::Overdue << u"f"_s << u"Foxtrot"_s << u"overdue"_s;
+        QTest::newRow("completed") << all << u"b"_s << u"complete"_s << QString();
+        QTest::newRow("completed first of its list") << all << u"e"_s << u"complete"_s << QString();
+        QTest::newRow("completed while filtered out") << today << u"c"_s << u"complete"_s << QString();
+        QTest::newRow("completed last of its section") << today << u"e"_s << u"complete"_s << QString();
+    }
+
+    void oneChangedRowShowsAsAFreshRead()
+    {
+        QFETCH(ReminderFilter, filter);
+        QFETCH(QString, uid);
+        QFETCH(QString, change);
+        QFETCH(QString, due);
+        SidebarFixture f;
+        const Date now = f.r.tree.clock().now();
+        const std::optional<Date> laterToday = now.addingSeconds(3600);
+        const std::optional<Date> overdue = now.addingSeconds(-2 * 86400);
+        const std::optional<Date> nextWeek = now.addingSeconds(7 * 86400);
+        const StoreCalendar errands = f.r.storeGateway.createReminderList(u"Errands"_s, std::nullopt).value();
+        f.r.putReminder(u"a"_s, u"Alpha"_s, laterToday);
+        f.r.putReminder(u"b"_s, u"Bravo"_s);
+        f.r.putReminder(u"c"_s, u"Charlie"_s, overdue);
+        f.r.putReminder(u"d"_s, u"Delta"_s, nextWeek);
+        f.r.putReminder(u"g"_s, u"Golf"_s, laterToday);
+        f.r.putReminder(u"e"_s, u"Echo"_s, laterToday, errands);
+        f.r.putReminder(u"f"_s, u"Foxtrot"_s, std::nullopt, errands);
+        f.r.reload();
+        f.sidebar->setFilter(filter);
+        const Shown before = shownBy(f);
+
+        Shown patched;
+        if (change == u"complete"_s) {
+            // What the completion shows at once, before the reload it starts, which may land
+            // before the call returns.
+            bool oneRow = false;
+            const QMetaObject::Connection shown =
+                QObject::connect(&f.r.reminders(), &RemindersViewModel::reloadTickChanged, [&] {
+                    oneRow = f.r.reminders().lastRowChange().has_value();
+                    patched = shownBy(f);
+                });
+            QCoro::Task<bool> completing = f.r.reminders().completeReminder(f.r.open(uid));
+            QObject::disconnect(shown);
+            QVERIFY(oneRow);
+            QVERIFY(waitForTask(std::move(completing)));
+        } else {
+            const std::optional<DateComponents> &kept = f.r.open(uid)->dueDateComponents();
+            const std::optional<Date> written = due == u"kept"_s ? (kept ? kept->date() : std::nullopt)
+                : due == u"today"_s                             ? laterToday
+                : due == u"overdue"_s                           ? overdue
+                : due == u"next week"_s                         ? nextWeek
+                                                                : std::nullopt;
+            const ReminderSaveResult saved =
+                waitForTask(f.r.reminders().saveReminderEdit(change, {}, written, f.r.revisionOf(uid)));
+            QCOMPARE(saved.outcome, ReminderSaveOutcome::Saved);
+            QVERIFY(f.r.reminders().lastRowChange().has_value());
+            patched = shownBy(f);
+        }
+        QVERIFY2(patched != before, qPrintable(describe(patched)));
+
+        f.restart();
+        f.sidebar->setFilter(filter);
+        const Shown fresh = shownBy(f);
+        QVERIFY2(patched == fresh, qPrintable(describe(patched) + u"\n   fresh: "_s + describe(fresh)));
     }
 
     void dropsGoToTheSectionsListOnly()
