@@ -760,6 +760,25 @@ private Q_SLOTS:
         QTRY_COMPARE(a.quits, 2);
     }
 
+    // Where the answer is a tray, the close that asked only hides the window, and later closes
+    // do not ask again.
+    void aCloseBeforeTheTrayIsKnownOnlyHidesWhereATrayShows()
+    {
+        AppCommands commands;
+        MainWindow window(commands);
+        int asked = 0;
+        window.setClosingUnsettled([&asked] { ++asked; });
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.close();
+        QCOMPARE(asked, 1);
+        QVERIFY(!window.isVisible());
+        window.present();
+        window.close();
+        QCOMPARE(asked, 1);
+        QVERIFY(!window.isVisible());
+    }
+
     // The quit itself, as the program runs it: the event loop's quit closes the windows, which
     // asks nothing again, the program ends, and the deletion the settings chose is armed for the
     // next launch, which carries it out.
