@@ -8,39 +8,22 @@
 #include <QLocale>
 #include <QThreadPool>
 
-#include <fontconfig/fontconfig.h>
-
 namespace talvor::StartWarmUp {
 namespace {
 
-// One thread runs them all, one after the other: every thread's first allocation gives it a heap
+// One thread runs both, one after the other: every thread's first allocation gives it a heap
 // arena of its own, which the process keeps.
-QThreadPool *pool = nullptr;
-
-// It goes with the application object, which waits for its work; one made before that object
-// is handed to it as it is made.
-void handToApplication()
-{
-    pool->setParent(qApp);
-}
-
 QThreadPool &worker()
 {
-    if (!pool) {
-        pool = new QThreadPool(qApp);
-        pool->setMaxThreadCount(1);
-        if (!qApp)
-            qAddPreRoutine(handToApplication);
-    }
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool(qApp);
+        made->setMaxThreadCount(1);
+        return made;
+    }();
     return *pool;
 }
 
 } // namespace
-
-void fontConfiguration()
-{
-    worker().start([] { FcInit(); });
-}
 
 void fonts()
 {

@@ -22,8 +22,6 @@ int main(int argc, char **argv)
     // of which costs a glib wake-up. The main loop stays on glib for the desktop's libraries.
     // Set before any thread starts; a value from the caller's environment is kept.
     ::setenv("QT_NO_THREADED_GLIB", "1", 0);
-    // Read by a worker while the application object connects to the display.
-    talvor::StartWarmUp::fontConfiguration();
     QApplication app(argc, argv);
     // Before any widget: the window's menu bar makes its extension button at once.
     QApplication::setStyle(new talvor::ExtensionButtonStyle(new talvor::CheckBoxFrameStyle));

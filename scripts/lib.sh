@@ -7,7 +7,7 @@ TALVOR_BUILD=${TALVOR_BUILD:-$TALVOR_ROOT/build}
 TALVOR_PACKAGES=(
   cmake ninja-build ccache g++ lld pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qcoro-qt6-dev
-  libicu-dev libical-dev libpsl-dev publicsuffix libsqlite3-dev libbenchmark-dev libgl-dev libxkbcommon-dev libfontconfig-dev libssl-dev openssl
+  libicu-dev libical-dev libpsl-dev publicsuffix libsqlite3-dev libbenchmark-dev libgl-dev libxkbcommon-dev libssl-dev openssl
   fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji dbus xdg-utils desktop-file-utils
   radicale vdirsyncer khard qtkeychain-qt6-dev gnome-keyring
   cyrus-imapd cyrus-caldav sasl2-bin
