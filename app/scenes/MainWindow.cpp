@@ -6,9 +6,11 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 
+#include <utility>
+
 namespace talvor {
-MainWindow::MainWindow(const AppCommands &commands, QAction *panelAction, QWidget *parent)
-    : QMainWindow(parent), m_panelAction(panelAction)
+MainWindow::MainWindow(const AppCommands &commands, QWidget *parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("main"));
     setMinimumSize(minimumContentSize);
@@ -27,8 +29,6 @@ MainWindow::MainWindow(const AppCommands &commands, QAction *panelAction, QWidge
     for (const Workspace workspace : AppCommands::menuWorkspaces())
         m_viewMenu->addAction(commands.workspace(workspace));
     m_viewMenu->addAction(commands.recordMeeting());
-    if (m_panelAction)
-        m_viewMenu->addAction(m_panelAction);
 
     connect(&Localization::shared(), &Localization::languageChanged, this, &MainWindow::retranslate);
     retranslate();
@@ -53,8 +53,17 @@ void MainWindow::showEvent(QShowEvent *event)
     }
 }
 
+void MainWindow::addPanelAction(QAction *action)
+{
+    m_panelAction = action;
+    m_viewMenu->addAction(action);
+    retranslatePanelAction();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_settleClosing)
+        std::exchange(m_settleClosing, {})();
     // The allowed quit closes every window itself; that close is no new request.
     if (!m_requestQuit || m_requestQuit()) {
         QMainWindow::closeEvent(event);
@@ -70,6 +79,11 @@ void MainWindow::retranslate()
     m_fileMenu->setTitle(localized(u"Файл", u"File"));
     m_editMenu->setTitle(localized(u"Правка", u"Edit"));
     m_viewMenu->setTitle(localized(u"Вид", u"View"));
+    retranslatePanelAction();
+}
+
+void MainWindow::retranslatePanelAction()
+{
     if (m_panelAction)
         m_panelAction->setText(localized(u"Панель Talvor", u"Talvor panel"));
 }

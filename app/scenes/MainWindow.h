@@ -14,8 +14,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // `panelAction` opens the tray panel from the menu where the desktop has no tray; may be null.
-    MainWindow(const AppCommands &commands, QAction *panelAction, QWidget *parent = nullptr);
+    explicit MainWindow(const AppCommands &commands, QWidget *parent = nullptr);
 
     static constexpr QSize minimumContentSize{900, 600};
     static constexpr QSize defaultSize{1100, 720};
@@ -29,6 +28,11 @@ public:
     // to quit: the window stays until the quit is allowed. Otherwise (none) closing only hides it.
     void setClosingQuits(QuitRequest request) { m_requestQuit = std::move(request); }
     bool closingQuits() const { return bool(m_requestQuit); }
+    // Whether the desktop has a tray is learnt after the first paint: a close before then calls
+    // `settle` first, which may make closing quit.
+    void setClosingUnsettled(std::function<void()> settle) { m_settleClosing = std::move(settle); }
+    // Adds the action that opens the tray panel from the View menu, where the desktop has no tray.
+    void addPanelAction(QAction *action);
 
 Q_SIGNALS:
     // Once, when the window is first shown.
@@ -40,13 +44,15 @@ protected:
 
 private:
     void retranslate();
+    void retranslatePanelAction();
 
     QMenu *m_fileMenu;
     QMenu *m_editMenu;
     QMenu *m_viewMenu;
-    QAction *m_panelAction;
+    QAction *m_panelAction = nullptr;
     bool m_shown = false;
     QuitRequest m_requestQuit;
+    std::function<void()> m_settleClosing;
 };
 
 } // namespace talvor

@@ -57,10 +57,9 @@ QCoro::Task<bool> signOutsEnd(QPointer<InviteAccount> account, std::chrono::mill
     co_return ended.has_value();
 }
 
-QAction *panelActionWithoutTray(MenuBarPanel &panel, QObject *owner)
+// The View menu's way to the tray panel where the desktop has no tray.
+QAction *panelAction(MenuBarPanel &panel, QObject *owner)
 {
-    if (TrayEntry::isAvailable())
-        return nullptr;
     auto *action = new QAction(owner);
     QObject::connect(action, &QAction::triggered, &panel, [&panel] { panel.popUp(QCursor::pos()); });
     return action;
@@ -137,7 +136,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_workspaces(m_environment, m_host, m_sidebarHost, m_motion, m_ghosts, m_reveal),
       m_menuBarModel(menuBarServices(m_environment), m_environment.clock()),
       m_panel([this] { return makeTrayView(); }),
-      m_mainWindow(m_commands, panelActionWithoutTray(m_panel, this)),
+      m_mainWindow(m_commands),
       m_rootView(new RootView(shellContext())),
       m_linkTarget(m_environment, [this] { m_mainWindow.present(); }),
       m_linkHandler(m_environment.storeGateway(), [this] { return m_environment.settings().reminderDurationMinutes(); },
@@ -207,16 +206,9 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
                 m_linkHandler.handleWidgetURL(WidgetLink::item(WidgetLink::urlScheme(), item));
             });
 
-    if (TrayEntry::isAvailable()) {
-        m_tray = std::make_unique<TrayEntry>(m_panel, m_commands);
-        connect(m_tray.get(), &TrayEntry::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
-        MeetingScene::followRecording(m_environment, *m_tray,
-                                      [tray = m_tray.get()](bool recording) { tray->setRecording(recording); });
-        m_tray->show();
-    }
-    // Without a tray nothing would be left to bring the closed window back.
-    if (!m_tray)
-        m_mainWindow.setClosingQuits([this] { return m_delegate.closeRequestsTermination() == QuitGuard::Reply::Now; });
+    // Asking whether the desktop has a tray waits on the session bus: the answer comes after the
+    // first paint, or with a close before then.
+    m_mainWindow.setClosingUnsettled([this] { settleTray(); });
     m_mainWindow.present();
     m_delegate.applicationDidFinishLaunching();
 }
@@ -374,6 +366,25 @@ MenuBarView *TalvorApp::makeTrayView()
     return m_trayView;
 }
 
+void TalvorApp::settleTray()
+{
+    if (m_traySettled)
+        return;
+    m_traySettled = true;
+    m_mainWindow.setClosingUnsettled({});
+    if (!TrayEntry::isAvailable()) {
+        m_mainWindow.addPanelAction(panelAction(m_panel, this));
+        // Without a tray nothing would be left to bring the closed window back.
+        m_mainWindow.setClosingQuits([this] { return m_delegate.closeRequestsTermination() == QuitGuard::Reply::Now; });
+        return;
+    }
+    m_tray = std::make_unique<TrayEntry>(m_panel, m_commands);
+    connect(m_tray.get(), &TrayEntry::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
+    MeetingScene::followRecording(m_environment, *m_tray,
+                                  [tray = m_tray.get()](bool recording) { tray->setRecording(recording); });
+    m_tray->show();
+}
+
 void TalvorApp::setUpTranscriptionLayer()
 {
     if (m_transcriptionLayer)
@@ -519,13 +530,16 @@ QCoro::Task<> TalvorApp::finishLaunch()
         m_theme.rememberSystemAppearance(m_environment.defaults());
         m_systemAppearance.follow(QDBusConnection::sessionBus());
         m_shortcuts.start();
+        settleTray();
     });
     setUpTranscriptionLayer();
     QCoro::Task<> starting = m_environment.start();
     co_await starting;
     if (!self)
         co_return;
-    // Activations before the end of the first start are part of the launch.
+    // Activations before the end of the first start are part of the launch; the tray is known
+    // by its end.
+    settleTray();
     m_launched = true;
 }
 

@@ -81,6 +81,9 @@ private:
     void setUpTranscriptionLayer();
     // The tray panel's content: its month grid bound to the panel model's chosen day, and its requests.
     MenuBarView *makeTrayView();
+    // Once: the tray entry where the desktop has one, else closing the window quits and the View
+    // menu opens the tray panel.
+    void settleTray();
     void onMainWindowFirstShown();
     // Arms a scheduled deletion of local data at quit; a refused quit says why.
     void setUpPendingErasure();
@@ -124,6 +127,7 @@ private:
     MenuBarView *m_trayView = nullptr;
     MenuBarPanel m_panel;
     std::unique_ptr<TrayEntry> m_tray;
+    bool m_traySettled = false;
     MainWindow m_mainWindow;
     RootView *m_rootView;
     TranscriptionLayer *m_transcriptionLayer = nullptr;

@@ -32,11 +32,14 @@
 #include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <unistd.h>
@@ -724,6 +727,56 @@ private Q_SLOTS:
         a.app.delegate().quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return true; });
         a.app.mainWindow().close();
         QTRY_COMPARE(a.quits, 1);
+    }
+
+    // Whether the desktop has a tray is asked after the first paint: a close that comes sooner
+    // asks first, and without a tray quits as any later close does; the View menu then opens the
+    // tray panel, once.
+    void aCloseBeforeTheTrayIsKnownQuitsWithoutATray()
+    {
+        struct Unstarted {
+            EnvironmentFixture world{AuthorizationStatus::NotDetermined};
+            SingleInstance instance{u"talvor"_s, QString()};
+            int quits = 0;
+            TalvorApp app{instance, world.options(), [this] { ++quits; }};
+        } a;
+        const auto panelEntries = [&a] {
+            int entries = 0;
+            for (const QAction *menu : a.app.mainWindow().menuBar()->actions())
+                entries += int(std::ranges::count_if(menu->menu()->actions(),
+                                                     [](const QAction *action) { return action->text() == u"Talvor panel"_s; }));
+            return entries;
+        };
+        QVERIFY(!a.app.mainWindow().closingQuits());
+        QCOMPARE(panelEntries(), 0);
+        a.app.mainWindow().close();
+        QVERIFY(a.app.mainWindow().closingQuits());
+        QTRY_COMPARE(a.quits, 1);
+        QVERIFY(a.app.mainWindow().isVisible());
+
+        QTRY_VERIFY(a.app.launched());
+        QCOMPARE(panelEntries(), 1);
+        a.app.mainWindow().close();
+        QTRY_COMPARE(a.quits, 2);
+    }
+
+    // Where the answer is a tray, the close that asked only hides the window, and later closes
+    // do not ask again.
+    void aCloseBeforeTheTrayIsKnownOnlyHidesWhereATrayShows()
+    {
+        AppCommands commands;
+        MainWindow window(commands);
+        int asked = 0;
+        window.setClosingUnsettled([&asked] { ++asked; });
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.close();
+        QCOMPARE(asked, 1);
+        QVERIFY(!window.isVisible());
+        window.present();
+        window.close();
+        QCOMPARE(asked, 1);
+        QVERIFY(!window.isVisible());
     }
 
     // The quit itself, as the program runs it: the event loop's quit closes the windows, which
