@@ -469,17 +469,8 @@ QCoro::Task<bool> RemindersViewModel::completeReminder(ReminderPtr reminder)
 {
     const QPointer self(this);
     QCoro::Task<Result<void, StoreError>> completing = m_services.storeGateway.setReminderCompletedAsync(reminder, true);
-    // The store reads the change from here on: a reload that read before it is stale.
-    changedLocally();
-    const Result<void, StoreError> completed = co_await completing;
-    if (!self)
-        co_return completed.hasValue();
-    if (!completed) {
-        reportSaveFailure(completed.error().description());
-        QCoro::Task<> reloading = reload();
-        co_await reloading;
-        co_return false;
-    }
+    // The store reads the change from here on, so the row leaves at once; a landing that fails
+    // reloads what the disk holds.
     QList<ReminderPtr> remaining = m_unscheduled;
     QList<qsizetype> places;
     for (qsizetype i = 0; i < remaining.size(); ++i) {
@@ -497,10 +488,16 @@ QCoro::Task<bool> RemindersViewModel::completeReminder(ReminderPtr reminder)
     setUnscheduled(std::move(remaining));
     // Counted before the tick, so that what follows it reads one state.
     countBadge();
+    // A reload that read before the change is stale.
     changedLocally(change.has_value(), change);
+    const Result<void, StoreError> completed = co_await completing;
+    if (!self)
+        co_return completed.hasValue();
+    if (!completed)
+        reportSaveFailure(completed.error().description());
     QCoro::Task<> reloading = reload();
     co_await reloading;
-    co_return true;
+    co_return completed.hasValue();
 }
 
 QCoro::Task<bool> RemindersViewModel::removeFromCalendar(QString externalIdentifier)

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void badgeAndFiltersCountDueDates();
     void countsReadEachDueAsItIsNow();
     void aReloadThatReadBeforeALocalWriteIsNotApplied();
+    void aCompletionLeavesAtOnceAndComesBackWhenRefused();
     void rowsAreCachedUntilTheTickOrTheLanguageMoves();
     void refreshReplacesOnlyAChangedRow();
     void listsFollowAccessAndHiding();
@@ -207,6 +208,29 @@ void RemindersViewModelTest::aReloadThatReadBeforeALocalWriteIsNotApplied()
     for (const QStringList &titles : shown)
         QVERIFY2(!titles.contains(u"Call Anna"_s), qPrintable(titles.join(u", "_s)));
     QCOMPARE(f.openTitles(), QStringList {u"Buy bread"_s});
+}
+
+void RemindersViewModelTest::aCompletionLeavesAtOnceAndComesBackWhenRefused()
+{
+    RemindersFixture f;
+    const StoreCalendar shared = f.tree.addCalendar(u"Shared"_s, EntityType::Reminder);
+    f.putReminder(u"a"_s, u"Call Anna"_s, std::nullopt, shared);
+    f.putReminder(u"b"_s, u"Buy bread"_s);
+    f.tree.setReadOnly(shared);
+    f.storeGateway.store().refreshSources();
+    f.reload();
+    QCOMPARE(f.openTitles().size(), 2);
+
+    // Ticked off, the row goes before the change is on the disk.
+    QCoro::Task<bool> completing = f.reminders().completeReminder(f.open(u"b"_s));
+    QCOMPARE(f.openTitles(), QStringList {u"Call Anna"_s});
+    QVERIFY(waitForTask(std::move(completing)));
+    QCOMPARE(f.openTitles(), QStringList {u"Call Anna"_s});
+
+    // A list that takes no change: the row comes back and the user is told why.
+    QVERIFY(!waitForTask(f.reminders().completeReminder(f.open(u"a"_s))));
+    QCOMPARE(f.openTitles(), QStringList {u"Call Anna"_s});
+    QCOMPARE(f.takeToasts(), QStringList {u"Couldn't save the reminder: "_s + readOnlyText()});
 }
 
 void RemindersViewModelTest::rowsAreCachedUntilTheTickOrTheLanguageMoves()
