@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+#include <QCoro/QCoroFuture>
+
 #include <algorithm>
 
 namespace talvor {
@@ -217,12 +219,20 @@ QCoro::Task<> ReloadChain::writeWidgetSnapshot(std::optional<QList<ReminderPtr>>
         || storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
     const WidgetSnapshot snapshot =
         widgetSnapshot(items, clock.now(), Localization::shared().locale().name(), hasAccess);
-    // A snapshot that cannot be written leaves the last one, and the widget is not disturbed.
-    if (!m_services.widgetFolder->writeSnapshot(snapshot))
-        co_return;
-    if (!m_widgetSignals)
-        m_widgetSignals = std::make_unique<WidgetSignalBus>(m_services.bus, this);
-    m_widgetSignals->sendReloadTimelines();
+    if (!m_snapshotWriter) {
+        m_snapshotWriter = std::make_unique<WidgetSnapshotWriter>(*m_services.widgetFolder);
+        // A snapshot that cannot be written leaves the last one, and the widget is not disturbed.
+        connect(m_snapshotWriter.get(), &WidgetSnapshotWriter::written, this,
+                [this](const Result<void, WidgetContractError> &outcome) {
+                    if (!outcome)
+                        return;
+                    if (!m_widgetSignals)
+                        m_widgetSignals = std::make_unique<WidgetSignalBus>(m_services.bus, this);
+                    m_widgetSignals->sendReloadTimelines();
+                });
+    }
+    QFuture<Result<void, WidgetContractError>> writing = m_snapshotWriter->write(snapshot);
+    co_await writing;
 }
 
 } // namespace talvor

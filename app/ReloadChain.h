@@ -5,6 +5,7 @@
 #include "platform/signals/WidgetSignalBus.h"
 #include "store/widgetcontract/WidgetCommandIntake.h"
 #include "store/widgetcontract/WidgetSharedStore.h"
+#include "store/widgetcontract/WidgetSnapshotWriter.h"
 
 #include <QDBusConnection>
 #include <QList>
@@ -83,8 +84,9 @@ public:
     // snapshot and takes in what arrived meanwhile. A call during a run returns at once.
     QCoro::Task<> processWidgetCommands();
     bool processingWidgetCommands() const { return m_processingWidgetCommands; }
-    // Writes today's items as "WidgetTodayV2.json" and asks the widget to reload; today's
-    // reminders come from `reminders` when given, else from a read.
+    // Writes today's items as "WidgetTodayV2.json" on a worker and asks the widget to reload;
+    // today's reminders come from `reminders` when given, else from a read. Ends once that
+    // snapshot, or a newer one in its place, is written or failed.
     QCoro::Task<> writeWidgetSnapshot(std::optional<QList<ReminderPtr>> reminders = std::nullopt);
 
 Q_SIGNALS:
@@ -107,6 +109,8 @@ private:
     Services m_services;
     // Made at the first snapshot: its signal hooks wait on the bus, which the start does not.
     std::unique_ptr<WidgetSignalBus> m_widgetSignals;
+    // Made at the first snapshot; destroying it writes the newest one still waiting.
+    std::unique_ptr<WidgetSnapshotWriter> m_snapshotWriter;
     WidgetCommandIntake m_widgetCommands;
     bool m_processingWidgetCommands = false;
     // Observers, installed by the first start path that gets there.
