@@ -119,6 +119,8 @@ private Q_SLOTS:
     void removalWhoseFolderDoesNotSyncIsDone_data();
     void removalWhoseFolderDoesNotSyncIsDone();
     void awaitedSavesAreReadAtOnceAndLandInOrder();
+    void ownSaveCountsOnceAfterTheFirstLook_data();
+    void ownSaveCountsOnceAfterTheFirstLook();
     void awaitedSaveNeverReplacesAnotherProgramsVersion();
     void awaitedSaveIsOnTheDiskWhenTheStoreGoes_data();
     void awaitedSaveIsOnTheDiskWhenTheStoreGoes();
@@ -1072,6 +1074,57 @@ void WritesTest::awaitedSavesAreReadAtOnceAndLandInOrder()
     QTest::qWait(300);
     QCOMPARE(store.revision(), before + 2);
     QCOMPARE(store.calendarItem(reminder->calendarItemIdentifier())->title(), QStringLiteral("Call Anna back"));
+}
+
+void WritesTest::ownSaveCountsOnceAfterTheFirstLook_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("awaited");
+    QTest::newRow("a few files, awaited") << 3 << true;
+    QTest::newRow("a few files, at once") << 3 << false;
+    // More than the index takes in one batch: the listing of the first look writes it in parts.
+    QTest::newRow("many files, awaited") << 600 << true;
+    QTest::newRow("many files, at once") << 600 << false;
+}
+
+// Reminders another program wrote before the store first looked (no store indexed them): the
+// first saves after that look are each counted once, never also as another program's change.
+void WritesTest::ownSaveCountsOnceAfterTheFirstLook()
+{
+    QFETCH(int, files);
+    QFETCH(bool, awaited);
+    StoreFixture tree;
+    QString folder;
+    {
+        const std::unique_ptr<EventStore> creating = tree.open();
+        folder = tree.folderOf(*creating->defaultCalendar(EntityType::Reminder));
+    }
+    QVERIFY(!folder.isEmpty());
+    const QByteArray text = StoreFixture::fixture(QStringLiteral("todo-date-due.ics"));
+    for (int i = 0; i < files; ++i) {
+        QFile file(folder + QStringLiteral("/task-%1.ics").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(text).replace("456553@", QByteArray::number(i) + "@"));
+    }
+    const std::unique_ptr<EventStore> store = tree.open();
+    QList<ReminderPtr> reminders = waitForTask(store->reminders());
+    QCOMPARE(reminders.size(), files);
+    // The first look's check is over, and what it found told.
+    store->checkFiles();
+    QTest::qWait(300);
+
+    for (int save = 1; save <= 3; ++save) {
+        const quint64 before = store->revision();
+        const ReminderPtr reminder = reminders.value(save % files);
+        reminder->setTitle(QStringLiteral("Saved %1").arg(save));
+        if (awaited)
+            QVERIFY(waitForTask(store->saveReminderAsync(reminder)));
+        else
+            QVERIFY(store->saveReminder(reminder));
+        // The watcher tells of the folder our write changed; that is not news.
+        QTest::qWait(300);
+        QCOMPARE(store->revision(), before + 1);
+    }
 }
 
 void WritesTest::awaitedSaveNeverReplacesAnotherProgramsVersion()
