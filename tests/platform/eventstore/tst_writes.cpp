@@ -121,6 +121,7 @@ private Q_SLOTS:
     void awaitedSavesAreReadAtOnceAndLandInOrder();
     void ownSaveCountsOnceAfterTheFirstLook_data();
     void ownSaveCountsOnceAfterTheFirstLook();
+    void ownSavesWhileTheWatcherListsCountOnceEach();
     void awaitedSaveNeverReplacesAnotherProgramsVersion();
     void awaitedSaveIsOnTheDiskWhenTheStoreGoes_data();
     void awaitedSaveIsOnTheDiskWhenTheStoreGoes();
@@ -1125,6 +1126,30 @@ void WritesTest::ownSaveCountsOnceAfterTheFirstLook()
         QTest::qWait(300);
         QCOMPARE(store->revision(), before + 1);
     }
+}
+
+// Saves one after another while the folder's listings for the ones before are under way: a
+// listing made before a write and taken in after it does not take that write for another
+// program's.
+void WritesTest::ownSavesWhileTheWatcherListsCountOnceEach()
+{
+    StoreFixture tree;
+    EventStore *store = &tree.store();
+    const ReminderOnDisk onDisk(tree, *store);
+    QVERIFY(onDisk.reminder);
+    QTest::qWait(300);
+    const quint64 before = store->revision();
+    constexpr int saves = 60;
+    for (int save = 1; save <= saves; ++save) {
+        onDisk.reminder->setTitle(QStringLiteral("Saved %1").arg(save));
+        if (save % 2 == 0)
+            QVERIFY(waitForTask(store->saveReminderAsync(onDisk.reminder)));
+        else
+            QVERIFY(store->saveReminder(onDisk.reminder));
+        QTest::qWait(save % 5);
+    }
+    QTest::qWait(300);
+    QCOMPARE(store->revision(), before + saves);
 }
 
 void WritesTest::awaitedSaveNeverReplacesAnotherProgramsVersion()
