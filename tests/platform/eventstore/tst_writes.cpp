@@ -122,6 +122,8 @@ private Q_SLOTS:
     void ownSaveCountsOnceAfterTheFirstLook_data();
     void ownSaveCountsOnceAfterTheFirstLook();
     void ownSavesWhileTheWatcherListsCountOnceEach();
+    void anotherProgramsWriteBesideAnOwnSaveIsCounted_data();
+    void anotherProgramsWriteBesideAnOwnSaveIsCounted();
     void awaitedSaveNeverReplacesAnotherProgramsVersion();
     void awaitedSaveIsOnTheDiskWhenTheStoreGoes_data();
     void awaitedSaveIsOnTheDiskWhenTheStoreGoes();
@@ -1150,6 +1152,40 @@ void WritesTest::ownSavesWhileTheWatcherListsCountOnceEach()
     }
     QTest::qWait(300);
     QCOMPARE(store->revision(), before + saves);
+}
+
+void WritesTest::anotherProgramsWriteBesideAnOwnSaveIsCounted_data()
+{
+    QTest::addColumn<bool>("awaited");
+    QTest::newRow("awaited") << true;
+    QTest::newRow("at once") << false;
+}
+
+// Another program adds a reminder to the folder while our save of another one lands: the listing
+// after our write still finds it, and counts it.
+void WritesTest::anotherProgramsWriteBesideAnOwnSaveIsCounted()
+{
+    QFETCH(bool, awaited);
+    StoreFixture tree;
+    EventStore &store = tree.store();
+    const ReminderOnDisk onDisk(tree, store);
+    QVERIFY(onDisk.reminder);
+    QTest::qWait(300);
+    const quint64 before = store.revision();
+    onDisk.reminder->setTitle(QStringLiteral("Saved"));
+    QByteArray other = StoreFixture::fixture(QStringLiteral("todo-date-due.ics"));
+    other.replace("456553@", "other@");
+    if (awaited) {
+        QCoro::Task<Result<void, StoreError>> saving = store.saveReminderAsync(onDisk.reminder);
+        QVERIFY(writeFileDurably(tree.folderOf(onDisk.list) + QStringLiteral("/other.ics"), other));
+        QVERIFY(waitForTask(saving));
+    } else {
+        QVERIFY(store.saveReminder(onDisk.reminder));
+        QVERIFY(writeFileDurably(tree.folderOf(onDisk.list) + QStringLiteral("/other.ics"), other));
+    }
+    QTest::qWait(300);
+    QCOMPARE(store.revision(), before + 2);
+    QCOMPARE(waitForTask(store.reminders()).size(), 2);
 }
 
 void WritesTest::awaitedSaveNeverReplacesAnotherProgramsVersion()
