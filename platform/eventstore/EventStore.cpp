@@ -136,7 +136,7 @@ void EventStore::relistAfterLandings()
 void EventStore::onTreeChanged(const QStringList &folders)
 {
     QStringList listed;
-    quint64 landings = 0;
+    quint64 ownChanges = 0;
     {
         std::lock_guard guard(d->lock);
         if (!d->opened)
@@ -145,7 +145,7 @@ void EventStore::onTreeChanged(const QStringList &folders)
             if (folders.contains(collection->folder.path))
                 listed.append(collection->folder.path);
         }
-        landings = d->landings.started();
+        ownChanges = d->landings.changes();
     }
     const auto tell = [this](bool changedNow) {
         settle();
@@ -157,7 +157,7 @@ void EventStore::onTreeChanged(const QStringList &folders)
         bool changedNow = false;
         {
             std::lock_guard guard(d->lock);
-            changedNow = d->takeTreeChange({}, landings);
+            changedNow = d->takeTreeChange({}, ownChanges);
         }
         tell(changedNow);
         return;
@@ -167,12 +167,12 @@ void EventStore::onTreeChanged(const QStringList &folders)
     // One after another, so that `changed` tells of them in order.
     ++d->relistsUnderWay;
     // The store waits for them when it goes.
-    QFuture<bool> taking = d->relists.submit([state = d.get(), listed, landings] {
+    QFuture<bool> taking = d->relists.submit([state = d.get(), listed, ownChanges] {
         State::Listings listings;
         for (const QString &folder : listed)
             listings.emplace_back(folder, CollectionIndex::listFolder(folder));
         std::lock_guard guard(state->lock);
-        return state->takeTreeChange(listings, landings);
+        return state->takeTreeChange(listings, ownChanges);
     });
     d->relisting = taking;
     taking.then(this, [this, tell](bool changedNow) {

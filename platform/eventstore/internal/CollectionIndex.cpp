@@ -297,6 +297,10 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
         m_folderStamp = FileStamp();
     }
     passNew(nullptr);
+    // Followed from here, before the changes are taken in: a listing of many changes writes
+    // them in batches as it goes, each of which moves the revision this index follows.
+    if (followed && indexed)
+        m_revision = *followed;
     for (const auto &[name, at] : changed) {
         if (at < listing.summaries.size() && listing.summaries[at])
             takeRead(name, *listing.summaries[at]);
@@ -315,8 +319,6 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
     }
     const bool trusted = m_folderStamp.isValid() && m_generation == m_database.generation() && m_unreadable.isEmpty()
         && m_unnamed.isEmpty() && !listing.temporaries && isSettled(listing.folder);
-    if (followed && indexed)
-        m_revision = *followed;
     save(IndexDatabase::Listing{readVersion ? std::optional<qint64>(*readVersion) : std::nullopt,
                                 trusted ? std::optional<FileStamp>(listing.folder) : std::nullopt});
     // Another store may have indexed the change already; the folder tells of it all the same.

@@ -35,8 +35,10 @@ FileLandings::FileLandings(FileCalls calls) : m_calls(std::move(calls)) {}
 
 Result<void, FileError> FileLandings::write(const QString &path, const QByteArray &bytes)
 {
-    if (!m_staging)
+    if (!m_staging) {
+        ++m_changes;
         return m_calls.write(path, bytes);
+    }
     for (Step &step : m_staged->steps) {
         if (step.path == path) {
             step.bytes = bytes;
@@ -50,8 +52,10 @@ Result<void, FileError> FileLandings::write(const QString &path, const QByteArra
 
 Result<void, FileError> FileLandings::unlink(const QString &path)
 {
-    if (!m_staging)
+    if (!m_staging) {
+        ++m_changes;
         return m_calls.unlink(path);
+    }
     for (auto step = m_staged->steps.begin(); step != m_staged->steps.end(); ++step) {
         if (step->path != path)
             continue;
@@ -120,7 +124,6 @@ FileLandings::LandingPtr FileLandings::land()
         return temporaries;
     });
     m_landing.push_back(landing);
-    ++m_started;
     return landing;
 }
 
@@ -192,6 +195,7 @@ std::optional<StoreError> FileLandings::apply(TreeIndex &tree, const Landing &la
 
 void FileLandings::takeIn(TreeIndex &tree, Landing &landing)
 {
+    ++m_changes;
     const Result<std::vector<QString>, FileError> written = landing.written.result();
     if (written) {
         std::vector<QString> temporaries = *written;

@@ -70,8 +70,9 @@ public:
 
     // Whether a landing was not taken in yet.
     bool busy() const { return !m_landing.empty(); }
-    // How many landings were started so far.
-    quint64 started() const { return m_started; }
+    // How many times the disk was changed through these so far: each write or removal made at
+    // once, each landing once it is taken in.
+    quint64 changes() const { return m_changes; }
     // The end of the temporary files' write of the first landing not taken in yet, if any.
     std::optional<QFuture<void>> next() const;
     // Takes in the landings whose temporary files are written, in order: all of them when
@@ -91,7 +92,7 @@ private:
     TreeIndex *m_staging = nullptr;
     LandingPtr m_staged;
     std::deque<LandingPtr> m_landing;
-    quint64 m_started = 0;
+    quint64 m_changes = 0;
     // Waits for what is left when it goes: a folder's sync after its rename is not cut short.
     SerialQueue m_thread;
 };

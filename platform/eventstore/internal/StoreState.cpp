@@ -111,10 +111,12 @@ void EventStore::State::prepareFromIndex()
     foldersChanged = foldersChanged || tree.folders() != before;
 }
 
-bool EventStore::State::takeTreeChange(const Listings &listings, quint64 landingsBefore)
+bool EventStore::State::takeTreeChange(const Listings &listings, quint64 changesBefore)
 {
     landings.takeEnded(tree, false);
-    const bool landing = landings.busy() || landings.started() != landingsBefore;
+    // Counted after the landings that ended are taken in: a listing made before them found
+    // their temporary files, or the files as they were.
+    const bool landing = landings.busy() || landings.changes() != changesBefore;
     const QStringList before = tree.folders();
     // A temporary file under way changes its folder's stamp too: the tree is looked at again
     // with the listings after the landings.

@@ -76,12 +76,13 @@ struct EventStore::State {
     // Listings of collection folders, by folder, made without holding the lock.
     using Listings = std::vector<std::pair<QString, CollectionIndex::FolderListing>>;
     // Takes in a change the watcher told of: the accounts and collections as they are now, and
-    // the listings of the folders it named, made since `landings` had started `landingsBefore`
-    // landings. Answers whether `changed` tells of something, counted in the revision unless it
-    // is our own commits'; the caller holds the lock. A listing made while a save's file was
-    // landing would take the write under way for another program's: its folders are listed
-    // again once the landings are in (`relistsAfterLandings`).
-    bool takeTreeChange(const Listings &listings, quint64 landingsBefore);
+    // the listings of the folders it named, made since `landings` had changed the disk
+    // `changesBefore` times. Answers whether `changed` tells of something, counted in the
+    // revision unless it is our own commits'; the caller holds the lock. A listing made while a
+    // save's file was landing, or that one of our writes or landings came after, would take
+    // our own write for another program's: its folders are listed again once the landings are
+    // in (`relistsAfterLandings`).
+    bool takeTreeChange(const Listings &listings, quint64 changesBefore);
     // The folders to list again now that no landing is under way; none while one is.
     QStringList relistsAfterLandings();
 

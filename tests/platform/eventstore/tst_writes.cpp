@@ -119,6 +119,11 @@ private Q_SLOTS:
     void removalWhoseFolderDoesNotSyncIsDone_data();
     void removalWhoseFolderDoesNotSyncIsDone();
     void awaitedSavesAreReadAtOnceAndLandInOrder();
+    void ownSaveCountsOnceAfterTheFirstLook_data();
+    void ownSaveCountsOnceAfterTheFirstLook();
+    void ownSavesWhileTheWatcherListsCountOnceEach();
+    void anotherProgramsWriteBesideAnOwnSaveIsCounted_data();
+    void anotherProgramsWriteBesideAnOwnSaveIsCounted();
     void awaitedSaveNeverReplacesAnotherProgramsVersion();
     void awaitedSaveIsOnTheDiskWhenTheStoreGoes_data();
     void awaitedSaveIsOnTheDiskWhenTheStoreGoes();
@@ -1072,6 +1077,115 @@ void WritesTest::awaitedSavesAreReadAtOnceAndLandInOrder()
     QTest::qWait(300);
     QCOMPARE(store.revision(), before + 2);
     QCOMPARE(store.calendarItem(reminder->calendarItemIdentifier())->title(), QStringLiteral("Call Anna back"));
+}
+
+void WritesTest::ownSaveCountsOnceAfterTheFirstLook_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("awaited");
+    QTest::newRow("a few files, awaited") << 3 << true;
+    QTest::newRow("a few files, at once") << 3 << false;
+    // More than the index takes in one batch: the listing of the first look writes it in parts.
+    QTest::newRow("many files, awaited") << 600 << true;
+    QTest::newRow("many files, at once") << 600 << false;
+}
+
+// Reminders another program wrote before the store first looked (no store indexed them): the
+// first saves after that look are each counted once, never also as another program's change.
+void WritesTest::ownSaveCountsOnceAfterTheFirstLook()
+{
+    QFETCH(int, files);
+    QFETCH(bool, awaited);
+    StoreFixture tree;
+    QString folder;
+    {
+        const std::unique_ptr<EventStore> creating = tree.open();
+        folder = tree.folderOf(*creating->defaultCalendar(EntityType::Reminder));
+    }
+    QVERIFY(!folder.isEmpty());
+    const QByteArray text = StoreFixture::fixture(QStringLiteral("todo-date-due.ics"));
+    for (int i = 0; i < files; ++i) {
+        QFile file(folder + QStringLiteral("/task-%1.ics").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(text).replace("456553@", QByteArray::number(i) + "@"));
+    }
+    const std::unique_ptr<EventStore> store = tree.open();
+    QList<ReminderPtr> reminders = waitForTask(store->reminders());
+    QCOMPARE(reminders.size(), files);
+    // The first look's check is over, and what it found told.
+    store->checkFiles();
+    QTest::qWait(300);
+
+    for (int save = 1; save <= 3; ++save) {
+        const quint64 before = store->revision();
+        const ReminderPtr reminder = reminders.value(save % files);
+        reminder->setTitle(QStringLiteral("Saved %1").arg(save));
+        if (awaited)
+            QVERIFY(waitForTask(store->saveReminderAsync(reminder)));
+        else
+            QVERIFY(store->saveReminder(reminder));
+        // The watcher tells of the folder our write changed; that is not news.
+        QTest::qWait(300);
+        QCOMPARE(store->revision(), before + 1);
+    }
+}
+
+// Saves one after another while the folder's listings for the ones before are under way: a
+// listing made before a write and taken in after it does not take that write for another
+// program's.
+void WritesTest::ownSavesWhileTheWatcherListsCountOnceEach()
+{
+    StoreFixture tree;
+    EventStore *store = &tree.store();
+    const ReminderOnDisk onDisk(tree, *store);
+    QVERIFY(onDisk.reminder);
+    QTest::qWait(300);
+    const quint64 before = store->revision();
+    constexpr int saves = 60;
+    for (int save = 1; save <= saves; ++save) {
+        onDisk.reminder->setTitle(QStringLiteral("Saved %1").arg(save));
+        if (save % 2 == 0)
+            QVERIFY(waitForTask(store->saveReminderAsync(onDisk.reminder)));
+        else
+            QVERIFY(store->saveReminder(onDisk.reminder));
+        QTest::qWait(save % 5);
+    }
+    QTest::qWait(300);
+    QCOMPARE(store->revision(), before + saves);
+}
+
+void WritesTest::anotherProgramsWriteBesideAnOwnSaveIsCounted_data()
+{
+    QTest::addColumn<bool>("awaited");
+    QTest::newRow("awaited") << true;
+    QTest::newRow("at once") << false;
+}
+
+// Another program adds a reminder to the folder while our save of another one lands: the listing
+// after our write still finds it, and counts it.
+void WritesTest::anotherProgramsWriteBesideAnOwnSaveIsCounted()
+{
+    QFETCH(bool, awaited);
+    StoreFixture tree;
+    EventStore &store = tree.store();
+    const ReminderOnDisk onDisk(tree, store);
+    QVERIFY(onDisk.reminder);
+    QTest::qWait(300);
+    const quint64 before = store.revision();
+    onDisk.reminder->setTitle(QStringLiteral("Saved"));
+    QByteArray other = StoreFixture::fixture(QStringLiteral("todo-date-due.ics"));
+    other.replace("456553@", "other@");
+    if (awaited) {
+        QCoro::Task<Result<void, StoreError>> saving = store.saveReminderAsync(onDisk.reminder);
+        QVERIFY(writeFileDurably(tree.folderOf(onDisk.list) + QStringLiteral("/other.ics"), other));
+        QVERIFY(waitForTask(saving));
+    } else {
+        QVERIFY(store.saveReminder(onDisk.reminder));
+        QVERIFY(writeFileDurably(tree.folderOf(onDisk.list) + QStringLiteral("/other.ics"), other));
+    }
+    QTest::qWait(300);
+    QCOMPARE(store.revision(), before + 2);
+    QCOMPARE(waitForTask(store.reminders()).size(), 2);
 }
 
 void WritesTest::awaitedSaveNeverReplacesAnotherProgramsVersion()
