@@ -51,6 +51,11 @@ void ReloadChain::installObservers()
     if (!m_observers.isEmpty())
         return;
     m_observers.append(connect(&m_services.storeGateway.store(), &EventStore::changed, this, &ReloadChain::scheduleReload));
+    // A change the store told of after the models' first read and before this would otherwise
+    // wait for the next one, the models showing what the store no longer holds.
+    const quint64 revision = m_services.storeGateway.store().revision();
+    if (m_services.accessGranted() && (!m_shownRevision || *m_shownRevision != revision))
+        scheduleReload();
     if (m_services.objectStore.context)
         m_observers.append(connect(m_services.objectStore.context.get(), &ObjectContext::saved, this, [this] {
             // The schedule an inline edit writes is placed with the edit.

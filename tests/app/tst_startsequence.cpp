@@ -301,6 +301,30 @@ private Q_SLOTS:
         QCOMPARE(environment.reminders().unscheduled().size(), 1);
     }
 
+    void aChangeBeforeTheObserversIsNotLost()
+    {
+        // The start reads the models, then mirrors the alarms and writes the widget before it
+        // watches the store: a change the store tells of meanwhile is read once it watches.
+        EnvironmentFixture world;
+        addReminder(world, u"Call Anna"_s);
+        AppEnvironment &environment = world.environment();
+        environment.storeGateway().refreshAccess();
+        ReloadChain &chain = environment.reloadChain();
+        waitForTask(chain.reloadModels());
+        QCOMPARE(environment.reminders().unscheduled().size(), 1);
+        QSignalSpy changes(&environment.storeGateway().store(), &EventStore::changed);
+        addReminder(world, u"Buy stamps"_s);
+        QVERIFY(changes.wait());
+
+        QSignalSpy chains(&chain, &ReloadChain::reloadChainFinished);
+        chain.installObservers();
+        QVERIFY(chain.reloadPending());
+        world.timerClock().advance(ReloadChain::reloadQuietSeconds);
+        chain.checkReloadDue();
+        QTRY_COMPARE(chains.size(), 1);
+        QCOMPARE(environment.reminders().unscheduled().size(), 2);
+    }
+
     void aLateGrantIsCaughtUpOnce()
     {
         EnvironmentFixture world(AuthorizationStatus::Denied);
