@@ -95,7 +95,7 @@ void sortNewestCreatedFirst(QList<ReminderPtr> &reminders)
     std::stable_sort(reminders.begin(), reminders.end(), [](const ReminderPtr &a, const ReminderPtr &b) {
         const std::optional<Date> &createdA = a->creationDate();
         const std::optional<Date> &createdB = b->creationDate();
-        return createdA != createdB && createdA && (!createdB || *createdB < *createdA);
+        return createdA && (!createdB || *createdB < *createdA);
     });
     struct Keyed {
         QByteArray title;

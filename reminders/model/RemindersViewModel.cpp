@@ -118,9 +118,14 @@ void RemindersViewModel::raiseReloadTick(bool rowsStay, std::optional<RowChange>
     Q_EMIT reloadTickChanged();
 }
 
-void RemindersViewModel::changedLocally(bool rowsStay, std::optional<RowChange> change)
+void RemindersViewModel::dropStartedReloads()
 {
     m_shownReload = m_reloadsStarted;
+}
+
+void RemindersViewModel::changedLocally(bool rowsStay, std::optional<RowChange> change)
+{
+    dropStartedReloads();
     raiseReloadTick(rowsStay, std::move(change));
 }
 
@@ -385,7 +390,7 @@ QCoro::Task<bool> RemindersViewModel::addReminder(NewReminder reminder)
     QCoro::Task<Result<ReminderPtr, StoreError>> creating = m_services.storeGateway.createReminderAsync(
         trimmed, list, reminder.due, reminder.notes, reminder.rule, reminder.alertMinutes, reminder.dueComponents);
     // The store reads the change from here on: a reload that read before it is stale.
-    changedLocally();
+    dropStartedReloads();
     const Result<ReminderPtr, StoreError> created = co_await creating;
     if (!self)
         co_return created.hasValue();
@@ -404,7 +409,7 @@ QCoro::Task<bool> RemindersViewModel::addReminder(NewReminder reminder)
     }
     if (!isHidden(added->calendar(), m_preferences.hiddenCalendarIDs())) {
         QList<ReminderPtr> inserted = m_unscheduled;
-        inserted.prepend(added);
+        inserted.insert(newestCreatedFirstPlace(inserted, *added), added);
         setUnscheduled(std::move(inserted));
     }
     changedLocally();
@@ -445,7 +450,7 @@ QCoro::Task<bool> RemindersViewModel::moveReminder(QString externalIdentifier, s
 
     QCoro::Task<Result<void, StoreError>> moving = m_services.storeGateway.moveReminderAsync(current, *target);
     // The store reads the change from here on: a reload that read before it is stale.
-    changedLocally();
+    dropStartedReloads();
     const Result<void, StoreError> moved = co_await moving;
     if (!self)
         co_return moved.hasValue();

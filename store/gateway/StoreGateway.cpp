@@ -377,8 +377,7 @@ Result<void, StoreError> StoreGateway::setReminderCompleted(const ReminderPtr &r
 QCoro::Task<Result<void, StoreError>> StoreGateway::setReminderCompletedAsync(ReminderPtr reminder, bool completed)
 {
     reminder->setCompleted(completed);
-    QCoro::Task<Result<void, StoreError>> saving = saveReminderRecordedAsync(std::move(reminder), DiagnosticOperation::EditItem);
-    co_return co_await saving;
+    return saveReminderRecordedAsync(std::move(reminder), DiagnosticOperation::EditItem);
 }
 
 Result<void, StoreError> StoreGateway::setReminderDueDate(const ReminderPtr &reminder, std::optional<Date> due)
@@ -396,8 +395,7 @@ Result<void, StoreError> StoreGateway::moveReminder(const ReminderPtr &reminder,
 QCoro::Task<Result<void, StoreError>> StoreGateway::moveReminderAsync(ReminderPtr reminder, StoreCalendar list)
 {
     reminder->setCalendar(list);
-    QCoro::Task<Result<void, StoreError>> saving = saveReminderRecordedAsync(std::move(reminder), DiagnosticOperation::EditItem);
-    co_return co_await saving;
+    return saveReminderRecordedAsync(std::move(reminder), DiagnosticOperation::EditItem);
 }
 
 Result<void, StoreError> StoreGateway::saveReminder(const ReminderPtr &reminder)
@@ -407,8 +405,7 @@ Result<void, StoreError> StoreGateway::saveReminder(const ReminderPtr &reminder)
 
 QCoro::Task<Result<void, StoreError>> StoreGateway::saveReminderAsync(ReminderPtr reminder)
 {
-    QCoro::Task<Result<void, StoreError>> saving = m_store->saveReminderAsync(std::move(reminder));
-    co_return co_await saving;
+    return m_store->saveReminderAsync(std::move(reminder));
 }
 
 Result<void, StoreError> StoreGateway::removeReminder(const ReminderPtr &reminder)
