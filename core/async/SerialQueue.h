@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QFuture>
+#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <type_traits>
 
 namespace talvor {
@@ -38,10 +40,25 @@ public:
         }
     }
 
-    // The same call for a thread that waits on the future itself instead of awaiting it.
+    // The same call for a thread that waits on the future itself instead of awaiting it. The
+    // future is a promise's, not the pool's: waiting on a pool's future may run a call not yet
+    // started on the waiting thread, out of the queue's order.
     template <typename Function> QFuture<std::invoke_result_t<Function &>> submit(Function function)
     {
-        return QtConcurrent::run(&m_pool, std::move(function));
+        using Value = std::invoke_result_t<Function &>;
+        auto promise = std::make_shared<QPromise<Value>>();
+        QFuture<Value> future = promise->future();
+        promise->start();
+        auto call = std::make_shared<Function>(std::move(function));
+        m_pool.start([promise, call] {
+            if constexpr (std::is_void_v<Value>) {
+                (*call)();
+            } else {
+                promise->addResult((*call)());
+            }
+            promise->finish();
+        });
+        return future;
     }
 
     // Whether the caller runs on the queue's thread.
