@@ -9,6 +9,15 @@
 #include <ctime>
 
 namespace talvor {
+namespace {
+
+QEvent::Type paintEnded()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
 
 bool FirstPaintWatch::probeIfAsked(Shows shows)
 {
@@ -20,12 +29,12 @@ bool FirstPaintWatch::probeIfAsked(Shows shows)
         std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
         std::fflush(stdout);
         QCoreApplication::exit(0);
-    });
+    }, -1, nullptr, Turn::BeforeQueued);
     return true;
 }
 
-FirstPaintWatch::FirstPaintWatch(Shows shows, std::function<void()> then, int deadlineMilliseconds, QObject *parent)
-    : QObject(parent ? parent : qApp), m_shows(std::move(shows)), m_then(std::move(then))
+FirstPaintWatch::FirstPaintWatch(Shows shows, std::function<void()> then, int deadlineMilliseconds, QObject *parent, Turn turn)
+    : QObject(parent ? parent : qApp), m_shows(std::move(shows)), m_then(std::move(then)), m_turn(turn)
 {
     qApp->installEventFilter(this);
     if (deadlineMilliseconds >= 0) {
@@ -40,10 +49,20 @@ bool FirstPaintWatch::eventFilter(QObject *watched, QEvent *event)
     if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType() && m_shows(*static_cast<QWidget *>(watched))) {
         m_seen = true;
         // The paint under way ends, and the window's contents are flushed, before the event
-        // loop runs timers again.
-        QTimer::singleShot(0, this, &FirstPaintWatch::finish);
+        // loop takes a posted event again; one of a higher priority goes before those posted
+        // earlier.
+        QCoreApplication::postEvent(this, new QEvent(paintEnded()),
+                                    m_turn == Turn::BeforeQueued ? Qt::HighEventPriority : Qt::NormalEventPriority);
     }
     return false;
+}
+
+bool FirstPaintWatch::event(QEvent *event)
+{
+    if (event->type() != paintEnded())
+        return QObject::event(event);
+    finish();
+    return true;
 }
 
 void FirstPaintWatch::finish()

@@ -24,13 +24,23 @@ public:
 
     // With the variable set, watches for the probe: at the first paint `shows` accepts, writes
     // "first-paint <nanoseconds>" (the monotonic clock, which every process of the machine
-    // shares) to standard output and ends the event loop. Answers whether it watches.
+    // shares) to standard output as soon as that paint reached the screen, before the work
+    // the paint let go, and ends the event loop. Answers whether it watches.
     static bool probeIfAsked(Shows shows);
 
+    // When `then` runs once the paint ended: after what was queued for the event loop before
+    // it ran (the work that waits for the first frame comes in the order it asked), or before
+    // that, as soon as the window's contents were handed to the screen (what times the frame).
+    enum class Turn { AfterQueued, BeforeQueued };
+
     // No deadline when `deadlineMilliseconds` is negative.
-    FirstPaintWatch(Shows shows, std::function<void()> then, int deadlineMilliseconds = -1, QObject *parent = nullptr);
+    FirstPaintWatch(Shows shows, std::function<void()> then, int deadlineMilliseconds = -1, QObject *parent = nullptr,
+                    Turn turn = Turn::AfterQueued);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     void finish();
@@ -38,6 +48,7 @@ private:
     Shows m_shows;
     std::function<void()> m_then;
     QTimer m_deadline;
+    Turn m_turn;
     bool m_seen = false;
 };
 

@@ -56,8 +56,7 @@ FileStamp OpenFolder::stamp(const char *name) const
 
 void inShares(size_t count, size_t perThread, size_t part, const std::function<void(size_t, size_t)> &work)
 {
-    static const size_t mostThreads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const size_t threads = std::clamp<size_t>(count / perThread, 1, mostThreads);
+    const size_t threads = std::clamp<size_t>(count / perThread, 1, ListedReads::mostThreads());
     std::atomic<size_t> next{0};
     const auto takeParts = [&next, count, part, &work] {
         for (size_t begin = next.fetch_add(part); begin < count; begin = next.fetch_add(part))

@@ -35,7 +35,7 @@ private:
 };
 
 // Calls `work` for parts [begin, end) of [0, count) of at most `part` each: a count of
-// `perThread` or more on up to eight threads (no more than the processor runs at once), since
+// `perThread` or more on up to `ListedReads::mostThreads` threads, since
 // the system answers the calls on the files of one folder side by side. The threads take the
 // next part as they end one, so that a thread slowed down by others does not leave the rest
 // waiting.

@@ -1,6 +1,7 @@
 #include "platform/eventstore/internal/ListedReads.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <condition_variable>
@@ -25,6 +26,13 @@ bool ListedReads::isItemFileName(QByteArrayView name)
     return !name.startsWith('.') && name.size() >= 4 && qstrnicmp(name.data() + name.size() - 4, ".ics", 4) == 0;
 }
 
+size_t ListedReads::mostThreads()
+{
+    // The processors of the process's own affinity mask, not those of the machine.
+    static const size_t threads = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 8));
+    return threads;
+}
+
 bool ListedReads::run(const QString &path, size_t perThread, size_t mostNames, const std::function<void *(std::vector<QByteArray>)> &keep,
                       const std::function<void(void *)> &work, const std::function<void(const Listed &)> &listed,
                       const std::function<void(size_t)> &take)
@@ -32,7 +40,7 @@ bool ListedReads::run(const QString &path, size_t perThread, size_t mostNames, c
     DIR *folder = ::opendir(QFile::encodeName(path).constData());
     if (!folder)
         return false;
-    static const size_t mostThreads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t mostThreads = ListedReads::mostThreads();
     std::mutex lock;
     // Tells the readers of a batch to read, and the caller of a batch read.
     std::condition_variable waitingBatch;

@@ -27,7 +27,7 @@ public:
     // listing ends after `mostNames` names, the folder's first by its own order. A batch
     // read is taken while later ones still are. Answers false for a folder that cannot be
     // listed. The caller lists; one more thread joins the reads for each `perThread` names
-    // listed, up to eight (no more than the processor runs at once), and the caller reads when
+    // listed, up to `mostThreads` readers in all, and the caller reads when
     // nothing read waits for it. `read` is called from those threads at once; `T` is
     // default-constructible and movable.
     template <typename T>
@@ -58,6 +58,11 @@ public:
                 batches[at].reset();
             });
     }
+
+    // How many threads read the files of a folder at once: one fewer than the processors this
+    // process may run on, so that the window's thread keeps one to itself, at least one and at
+    // most eight.
+    static size_t mostThreads();
 
     // Whether the entry `name` (bytes) is an item file by its name: not hidden, ending in ".ics".
     static bool isItemFileName(QByteArrayView name);

@@ -58,6 +58,29 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
     }
 
+    // A watch that times the frame ends before the work an earlier paint of the same frame let
+    // go; watches of one turn end in the order their paints came.
+    void aTimingWatchGoesBeforeTheWorkThePaintLetGo()
+    {
+        QWidget window;
+        auto *first = new QWidget(&window);
+        auto *second = new QWidget(&window);
+        first->setGeometry(0, 0, 50, 50);
+        second->setGeometry(50, 0, 50, 50);
+        window.resize(100, 50);
+        QStringList ended;
+        const auto watch = [&ended](QWidget *painted, const QString &name, FirstPaintWatch::Turn turn) {
+            new FirstPaintWatch([painted](const QWidget &widget) { return &widget == painted; },
+                                [&ended, name] { ended.append(name); }, -1, nullptr, turn);
+        };
+        watch(first, u"work"_qs, FirstPaintWatch::Turn::AfterQueued);
+        watch(second, u"more work"_qs, FirstPaintWatch::Turn::AfterQueued);
+        watch(second, u"timing"_qs, FirstPaintWatch::Turn::BeforeQueued);
+        window.show();
+        QTRY_COMPARE(ended.size(), 3);
+        QCOMPARE(ended, (QStringList{u"timing"_qs, u"work"_qs, u"more work"_qs}));
+    }
+
     // With nothing it waits for painted, the deadline ends it; without one it waits on.
     void theDeadlineEndsAWaitForAHiddenWindow()
     {
