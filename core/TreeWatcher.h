@@ -16,7 +16,7 @@ namespace talvor {
 // reports, after a short delay, which of them changed; a burst of changes gives one report. A
 // change is an entry made, removed or renamed, and also a file of the folder written in place,
 // which leaves the folder's own stamp as it was. The watcher moves to another thread whole;
-// `takeReported` and `watches` may be called from any thread.
+// `watch`, `takeReported` and `watches` may be called from any thread.
 class TreeWatcher : public QObject {
     Q_OBJECT
 

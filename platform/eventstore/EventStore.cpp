@@ -58,6 +58,7 @@ StoreAccess &EventStore::access() const
 
 void EventStore::settle()
 {
+    std::unique_lock watching(d->watching);
     QStringList folders;
     bool report = false;
     bool check = false;
@@ -72,12 +73,16 @@ void EventStore::settle()
         check = !d->checkScheduled && !d->checkHeldBack && d->needsCheck();
         d->checkScheduled = d->checkScheduled || check;
     }
+    // Watched on the caller's thread: the system marks every entry of a folder it begins to
+    // watch, which for a large folder takes a few milliseconds that a read on a worker keeps off
+    // the window's thread.
+    if (!folders.isEmpty())
+        d->watched = m_watcher->watch(folders);
+    watching.unlock();
     TreeWatcher *watcher = m_watcher;
     QMetaObject::invokeMethod(
         watcher,
-        [this, watcher, folders, report, check, state = d] {
-            if (!folders.isEmpty())
-                state->watched = watcher->watch(folders);
+        [this, watcher, report, check, state = d] {
             if (report)
                 watcher->notify();
             // Once the folders are watched, so that no change falls between the check and the

@@ -171,6 +171,9 @@ struct EventStore::State {
     bool deepRefresh = false;
     // Whether the watcher watches every folder of the tree.
     std::atomic<bool> watched = false;
+    // Held from taking the tree's folders to watching them, so that the watcher is given the
+    // lists in the order they were taken.
+    std::mutex watching;
     // The check of unread files under way, in the store's thread; the store waits for it when
     // it goes, and tells it to end early.
     QFuture<bool> checking;
