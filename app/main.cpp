@@ -10,7 +10,6 @@
 #include "toolkit/CheckBoxFrameStyle.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QWidget>
 
 #include <cstdlib>
@@ -27,11 +26,6 @@ int main(int argc, char **argv)
     QApplication::setStyle(new talvor::ExtensionButtonStyle(new talvor::CheckBoxFrameStyle));
     QApplication::setApplicationName(QStringLiteral("Talvor"));
     QApplication::setDesktopFileName(QStringLiteral("talvor"));
-    // The icon ./scripts/run installs under the name the desktop entry and the notifications use,
-    // looked up in the icon themes once the window has painted (or has stayed hidden a second):
-    // the first frame does not show it.
-    new talvor::FirstPaintWatch([](const QWidget &widget) { return widget.isWindow(); },
-                                [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("talvor"))); }, 1000);
     // The start benchmark's finish line: the first paint of an event's block.
     talvor::FirstPaintWatch::probeIfAsked(
         [](const QWidget &widget) { return widget.objectName().startsWith(QLatin1StringView("calendar.block.")); });

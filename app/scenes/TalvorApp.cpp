@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCoroSignal>
 #include <QCursor>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -527,6 +528,10 @@ QCoro::Task<> TalvorApp::finishLaunch()
     // bus: the first frame showed the appearance known without it. A turn of the event loop
     // later, so that whatever else waited for the first paint comes first.
     QTimer::singleShot(0, this, [this] {
+        // The icon ./scripts/run installs under the name the desktop entry and the
+        // notifications use, looked up in the icon themes (a few milliseconds of reading their
+        // indexes), which the first frame does not show.
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("talvor")));
         m_theme.rememberSystemAppearance(m_environment.defaults());
         m_systemAppearance.follow(QDBusConnection::sessionBus());
         m_shortcuts.start();
