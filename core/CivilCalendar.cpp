@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace talvor {
 
@@ -22,13 +24,25 @@ constexpr double millisecondsPerSecond = 1000.0;
 
 std::unique_ptr<icu::Calendar> makeCalendar(std::unique_ptr<icu::TimeZone> zone, const QLocale &region)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(zone.release(), icu_bridge::toIcuLocale(region), status);
-    // Proleptic Gregorian, like QDate and ISO 8601: no Julian calendar before October 1582.
-    calendar->setGregorianChange(-std::numeric_limits<double>::max(), status);
-    calendar->setLenient(true);
-    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
-    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    // Making a calendar reads its region's week from ICU's data; the calendar of each region
+    // is made once, and copies of it take the zone.
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::unique_ptr<icu::Calendar>> made;
+    const icu::Locale locale = icu_bridge::toIcuLocale(region);
+    std::lock_guard lock(mutex);
+    std::unique_ptr<icu::Calendar> &first = made[locale.getName()];
+    if (!first) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), locale, status);
+        // Proleptic Gregorian, like QDate and ISO 8601: no Julian calendar before October 1582.
+        calendar->setGregorianChange(-std::numeric_limits<double>::max(), status);
+        calendar->setLenient(true);
+        calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+        calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+        first = std::move(calendar);
+    }
+    std::unique_ptr<icu::Calendar> calendar(first->clone());
+    calendar->adoptTimeZone(zone.release());
     return calendar;
 }
 
