@@ -63,7 +63,7 @@ IndexDatabase::IndexDatabase(QString root)
     open();
 }
 
-void IndexDatabase::ready() const
+void IndexDatabase::waitForOpening() const
 {
     std::call_once(m_opened, [this] {
         if (m_opening.joinable())
@@ -72,15 +72,38 @@ void IndexDatabase::ready() const
     m_untouchedNew = false;
 }
 
+void IndexDatabase::ready()
+{
+    waitForOpening();
+    if (!hasMoved())
+        return;
+    // The file was removed (the cache cleared) or replaced (another store made the index anew)
+    // since it was opened. Its journal is named by the path, which is another index's now: a
+    // read of the old file would take that index's journal of a write under way for its own
+    // and play it back. The index at the path is opened instead, and what this one held is
+    // told again.
+    qCWarning(eventStoreLog, "Calendar store: the index %s was removed or replaced; it is opened again", qPrintable(m_path));
+    close();
+    open();
+}
+
+bool IndexDatabase::hasMoved() const
+{
+    if (!m_persistent || !m_database)
+        return false;
+    int moved = 0;
+    return sqlite3_file_control(m_database->handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
 bool IndexDatabase::isPersistent() const
 {
-    ready();
+    waitForOpening();
     return m_persistent;
 }
 
 const QString &IndexDatabase::problem() const
 {
-    ready();
+    waitForOpening();
     return m_problem;
 }
 
@@ -230,29 +253,37 @@ void IndexDatabase::sync()
 
 IndexDatabase::~IndexDatabase()
 {
-    ready();
-    sync();
+    waitForOpening();
+    // A file removed or replaced since holds no mark another store could find.
+    if (!hasMoved())
+        sync();
     m_statements.clear();
 }
 
-void IndexDatabase::rebuild()
+void IndexDatabase::close()
 {
     ++m_generation;
     m_marked = false;
     m_statements.clear();
     m_database.reset();
     m_persistent = false;
+}
+
+void IndexDatabase::rebuild()
+{
+    // A file removed or replaced since it was opened is none of this index's to remove: the
+    // one at the path now may be another store's, in use.
+    const bool own = !hasMoved();
+    close();
+    if (!own)
+        return;
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
         QFile::remove(m_path + suffix);
 }
 
 void IndexDatabase::fallBackToMemory()
 {
-    ++m_generation;
-    m_marked = false;
-    m_statements.clear();
-    m_persistent = false;
-    m_database.reset();
+    close();
     auto database = SqliteDatabase::openInMemory();
     if (!database)
         return;

@@ -56,8 +56,9 @@ public:
 
     // Whether the index is kept on disk (else in memory, for this store only).
     bool isPersistent() const;
-    // Changes whenever the index lost what it held: made anew, or moved to memory. Asked
-    // without waiting for the index to be opened; a change the opening makes is seen after it.
+    // Changes whenever the index lost what it held: made anew, opened again after its file was
+    // removed or replaced, or moved to memory. Asked without waiting for the index to be
+    // opened; a change the opening makes is seen after it.
     quint64 generation() const { return m_generation; }
     // The last failure the index was made anew after; empty when none.
     const QString &problem() const;
@@ -119,8 +120,15 @@ public:
 
 private:
     // Waits until the index is opened.
-    void ready() const;
+    void waitForOpening() const;
+    // The same before a use of the index: one whose file was removed or replaced since is
+    // opened again, from the file at its path.
+    void ready();
+    // Whether the file opened is no longer the one at the path.
+    bool hasMoved() const;
     void open();
+    // Closes the index; what it held must be told again.
+    void close();
     // Whether the open file is an index of this version for this tree; creates the schema in
     // an empty one.
     Result<bool, SqliteError> adopt();

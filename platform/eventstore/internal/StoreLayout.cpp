@@ -260,7 +260,13 @@ Result<QJsonObject, FileError> StoreLayout::readJson(const QString &path) const
         return QJsonObject();
     if (!bytes)
         return Failure{bytes.error()};
-    return QJsonDocument::fromJson(*bytes).object();
+    // Text that is not a JSON object is not taken for an object without keys: another program
+    // writing the file in place leaves it empty or cut short for a moment, and the keys given
+    // to a file without them would be written over what it writes.
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+    if (!document.isObject())
+        return Failure{FileError{EBADMSG, QStringLiteral("Cannot read %1: it holds no JSON object").arg(path)}};
+    return document.object();
 }
 
 std::optional<SourceFolder> StoreLayout::readSource(const QString &path, const TreeScan &previous, TreeScan &scan) const

@@ -98,7 +98,8 @@ public:
 
 
 private:
-    // The object a metadata file holds; an empty one when the file is missing.
+    // The object a metadata file holds; an empty one when the file is missing. A file that
+    // holds no JSON object fails as one that cannot be read.
     Result<QJsonObject, FileError> readJson(const QString &path) const;
     // None when source.json cannot be read and `previous` does not know the folder.
     std::optional<SourceFolder> readSource(const QString &path, const TreeScan &previous, TreeScan &scan) const;

@@ -159,6 +159,8 @@ private Q_SLOTS:
     void heldIdentifiersAreThoseTheItemLookUpFinds();
     void indexHarmedWhileOpenIsMadeAnew_data();
     void indexHarmedWhileOpenIsMadeAnew();
+    void indexRemovedWhileOpenIsOpenedAgain_data();
+    void indexRemovedWhileOpenIsOpenedAgain();
     void failingIndexNeverHidesEvents_data();
     void failingIndexNeverHidesEvents();
     void unreadableItemFileIsReadAgain();
@@ -1392,6 +1394,48 @@ void IndexTest::indexHarmedWhileOpenIsMadeAnew()
     QStringList listed;
     QCOMPARE(parsedByANewStore(tree, &listed), 4);
     QCOMPARE(listed, march);
+}
+
+void IndexTest::indexRemovedWhileOpenIsOpenedAgain_data()
+{
+    QTest::addColumn<bool>("madeByAnother");
+    QTest::newRow("the cache cleared") << false;
+    QTest::newRow("made anew by another store") << true;
+}
+
+void IndexTest::indexRemovedWhileOpenIsOpenedAgain()
+{
+    QFETCH(bool, madeByAnother);
+    StoreFixture tree;
+    const QString collection = QStringLiteral("local/calendar");
+    const auto summary = [](qint64 size) { return FileSummary{FileStamp{size, 2, 3, 4}, {}, {}, false}; };
+    const auto holds = [&collection](IndexDatabase &index, const QString &name) {
+        const auto stamp = index.stamp(collection, name);
+        return stamp && stamp->has_value();
+    };
+    IndexDatabase first(tree.root());
+    QVERIFY(first.write(collection, {{QStringLiteral("old.ics"), summary(1)}}).has_value());
+    const quint64 generation = first.generation();
+
+    // The file goes while the first connection has it open, and another store may make a new
+    // one at the path: the old file's journal would be named as the new one's.
+    removeIndex(tree.root());
+    std::optional<IndexDatabase> other;
+    if (madeByAnother) {
+        other.emplace(tree.root());
+        QVERIFY(other->write(collection, {{QStringLiteral("theirs.ics"), summary(2)}}).has_value());
+    }
+
+    // The first reads and writes the index at the path, opened again, and tells that what it
+    // held is gone.
+    QCOMPARE(holds(first, QStringLiteral("theirs.ics")), madeByAnother);
+    QVERIFY(!holds(first, QStringLiteral("old.ics")));
+    QVERIFY(first.generation() != generation);
+    QVERIFY(first.write(collection, {{QStringLiteral("mine.ics"), summary(3)}}).has_value());
+    QVERIFY(first.isPersistent());
+    IndexDatabase next(tree.root());
+    QVERIFY(holds(next, QStringLiteral("mine.ics")));
+    QCOMPARE(holds(next, QStringLiteral("theirs.ics")), madeByAnother);
 }
 
 void IndexTest::failingIndexNeverHidesEvents_data()

@@ -210,13 +210,19 @@ void StoreTest::openingRemovesLeftoverTemporaryFiles()
 void StoreTest::unreadableMetadataKeepsWhatTheFolderWas_data()
 {
     QTest::addColumn<QString>("metadata");
-    QTest::newRow("the reminder list's calendar.json") << "calendar.json";
-    QTest::newRow("the account's source.json") << "source.json";
+    QTest::addColumn<QString>("read");
+    QTest::newRow("the reminder list's calendar.json") << "calendar.json" << "failing";
+    QTest::newRow("the account's source.json") << "source.json" << "failing";
+    QTest::newRow("the reminder list's calendar.json, emptied to be written anew") << "calendar.json" << "empty";
+    QTest::newRow("the account's source.json, emptied to be written anew") << "source.json" << "empty";
+    QTest::newRow("the reminder list's calendar.json, written in part") << "calendar.json" << "part";
+    QTest::newRow("the account's source.json, written in part") << "source.json" << "part";
 }
 
 void StoreTest::unreadableMetadataKeepsWhatTheFolderWas()
 {
     QFETCH(QString, metadata);
+    QFETCH(QString, read);
     StoreFixture tree;
     const StoreCalendar list = tree.calendar(EntityType::Reminder);
     const QString listFolder = tree.folderOf(list);
@@ -227,13 +233,16 @@ void StoreTest::unreadableMetadataKeepsWhatTheFolderWas()
     const QByteArray before = file.readAll();
     file.close();
 
-    // The drive answers EIO for that file while `broken` is set.
+    // While `broken` is set the drive answers EIO for that file, or it reads as another
+    // program's write in place leaves it for a moment: emptied, or its first half written.
     bool broken = false;
     FileCalls calls = FileCalls::system();
     calls.read = [&](const QString &path) -> Result<QByteArray, FileError> {
-        if (broken && path == failing)
+        if (!broken || path != failing)
+            return readWholeFile(path);
+        if (read == QLatin1String("failing"))
             return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
-        return readWholeFile(path);
+        return read == QLatin1String("empty") ? QByteArray() : before.left(before.size() / 2);
     };
     const auto listIn = [&list](const TreeIndex &index) -> std::optional<StoreCalendar> {
         const Collection *found = index.collection(list.identifier);
