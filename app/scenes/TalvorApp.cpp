@@ -138,7 +138,9 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_menuBarModel(menuBarServices(m_environment), m_environment.clock()),
       m_panel([this] { return makeTrayView(); }),
       m_mainWindow(m_commands),
-      m_rootView(new RootView(shellContext())),
+      // Made in the window, so that its views are made in the window's language instead of
+      // changing to it afterwards.
+      m_rootView(new RootView(shellContext(), &m_mainWindow)),
       m_linkTarget(m_environment, [this] { m_mainWindow.present(); }),
       m_linkHandler(m_environment.storeGateway(), [this] { return m_environment.settings().reminderDurationMinutes(); },
                     m_linkTarget, WidgetLink::urlScheme(), m_environment.clock())
