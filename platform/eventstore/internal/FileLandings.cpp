@@ -157,7 +157,7 @@ void FileLandings::release(TreeIndex &tree, const Landing &landing)
     }
 }
 
-std::optional<StoreError> FileLandings::apply(TreeIndex &tree, const Landing &landing, std::vector<QString> &temporaries)
+std::optional<StoreError> FileLandings::apply(TreeIndex &tree, Landing &landing, std::vector<QString> &temporaries)
 {
     // Another program's version since the save read a file is not replaced, nor a file that
     // came meanwhile where the save creates one.
@@ -168,8 +168,10 @@ std::optional<StoreError> FileLandings::apply(TreeIndex &tree, const Landing &la
             return StoreError{step.staged.isValid() ? StoreError::Code::ChangedOnDisk : StoreError::Code::DuplicateItem, step.path, {}};
     }
     // The writer puts what cannot be undone (a rewrite, the removal of a moved item's original)
-    // last: a failure before it takes back the files this landing created.
+    // last: a failure before it takes back the files this landing created. Once one of those
+    // is done, the files created before it stay with it (the new half of a split series, say).
     std::vector<QString> created;
+    bool lasting = false;
     size_t next = 0;
     for (const Step &step : landing.steps) {
         Result<void, FileError> done;
@@ -181,12 +183,18 @@ std::optional<StoreError> FileLandings::apply(TreeIndex &tree, const Landing &la
             done = m_calls.unlink(step.path);
         }
         if (!done) {
-            for (const QString &path : created)
-                std::ignore = m_calls.unlink(path);
+            // Done in part: after a lasting change, or with a created file that cannot go.
+            landing.partlyLanded = lasting;
+            if (!lasting) {
+                for (const QString &path : created)
+                    landing.partlyLanded |= !m_calls.unlink(path);
+            }
             temporaries.erase(temporaries.begin(), temporaries.begin() + qsizetype(next));
             return StoreError{StoreError::Code::FileNotWritable, step.path, done.error().description};
         }
-        if (!step.staged.isValid())
+        if (step.staged.isValid())
+            lasting = true;
+        else
             created.push_back(step.path);
     }
     temporaries.clear();
@@ -235,7 +243,8 @@ void FileLandings::takeIn(TreeIndex &tree, Landing &landing)
         });
         return;
     }
-    // The disk holds what it held: the index follows it, not the texts that did not land.
+    // The index follows the disk, not the texts that did not land: the files as they were, or
+    // as a landing that was done in part left them.
     release(tree, landing);
     for (const Step &step : landing.steps) {
         CollectionIndex *index = indexOf(tree, step.path);

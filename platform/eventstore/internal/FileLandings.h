@@ -28,7 +28,8 @@ class TreeIndex;
 // them and the removed ones unlinked, in the order the save made them, and the index takes in
 // the new versions with their stamps (so that no look-up ever takes our rename for another
 // program's); the folders are synced on the landings' thread after it. A landing that failed
-// leaves the files as they were, and the index follows the disk again. The landings are taken
+// leaves the files as they were, or, once a change that cannot be undone was made, as far as
+// it came; either way the index follows the disk again. The landings are taken
 // in in the order they were staged; every call is made under the store's lock.
 class FileLandings {
 public:
@@ -48,6 +49,9 @@ public:
         // Once taken in: the sync of the folders after the renames, or why the landing failed.
         std::optional<QFuture<std::optional<StoreError>>> synced;
         std::optional<StoreError> error;
+        // A landing that failed once some of its changes were made, which stay: its caller
+        // keeps what the disk holds, not what it held before the save.
+        bool partlyLanded = false;
     };
     using LandingPtr = std::shared_ptr<Landing>;
 
@@ -83,8 +87,9 @@ private:
     // Lets go of the landing's files in the tree's staged files.
     static void release(TreeIndex &tree, const Landing &landing);
     // Checks that the files are as the save read them and changes them, undoing what it did of
-    // a failed landing where it can; answers the error, if any. `temporaries` are those left.
-    std::optional<StoreError> apply(TreeIndex &tree, const Landing &landing, std::vector<QString> &temporaries);
+    // a failed landing where it can, and marking it partly landed where it cannot; answers the
+    // error, if any. `temporaries` are those left.
+    std::optional<StoreError> apply(TreeIndex &tree, Landing &landing, std::vector<QString> &temporaries);
     void takeIn(TreeIndex &tree, Landing &landing);
 
     FileCalls m_calls;
