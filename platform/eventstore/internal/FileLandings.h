@@ -15,6 +15,7 @@
 
 namespace talvor {
 
+class CollectionIndex;
 class TreeIndex;
 
 // The changes of item files whose disk work runs on a thread of its own while the caller goes
@@ -84,12 +85,14 @@ public:
     void takeEnded(TreeIndex &tree, bool wait);
 
 private:
-    // Lets go of the landing's files in the tree's staged files.
-    static void release(TreeIndex &tree, const Landing &landing);
+    // Lets go of the landing's files in the tree's staged files; `indexes` are those of the
+    // collections that hold them, step by step.
+    static void release(TreeIndex &tree, const Landing &landing, const std::vector<CollectionIndex *> &indexes);
     // Checks that the files are as the save read them and changes them, undoing what it did of
     // a failed landing where it can, and marking it partly landed where it cannot; answers the
-    // error, if any. `temporaries` are those left.
-    std::optional<StoreError> apply(TreeIndex &tree, Landing &landing, std::vector<QString> &temporaries);
+    // error, if any. `indexes` are as for `release`; `temporaries` are those left.
+    std::optional<StoreError> apply(Landing &landing, const std::vector<CollectionIndex *> &indexes,
+                                    std::vector<QString> &temporaries);
     void takeIn(TreeIndex &tree, Landing &landing);
 
     FileCalls m_calls;
