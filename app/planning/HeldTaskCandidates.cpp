@@ -2,8 +2,6 @@
 
 #include "store/gateway/ProviderClass.h"
 
-using namespace Qt::StringLiterals;
-
 namespace talvor {
 namespace {
 
@@ -21,13 +19,12 @@ std::optional<HeldTaskCandidates::Task> taskOf(const Reminder &reminder)
 
 PlanningCandidate HeldTaskCandidates::Task::candidate() const
 {
-    static const QString single = u"single"_s;
     return {{PreviewObjectKind::Task, externalID},
             title,
             listID,
             externalID,
             providerClass,
-            single,
+            PlanningCandidate::singleOccurrence,
             std::nullopt,
             std::nullopt,
             std::nullopt};

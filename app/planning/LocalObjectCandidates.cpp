@@ -23,7 +23,6 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-const QString single = u"single"_s;
 const QString other = u"other"_s;
 
 bool hasFullAccess(StoreGateway &storeGateway, EntityType type)
@@ -104,7 +103,7 @@ PlanningCandidate noteCandidate(const PlanningNote &note)
             std::nullopt,
             std::nullopt,
             other,
-            single,
+            PlanningCandidate::singleOccurrence,
             std::nullopt,
             std::nullopt,
             note.transcript ? u"transcript"_s : u"note"_s};
@@ -117,7 +116,7 @@ PlanningCandidate contactCandidate(const PlanningContact &contact)
             std::nullopt,
             std::nullopt,
             other,
-            single,
+            PlanningCandidate::singleOccurrence,
             normalizedContactEmail(contact.emails),
             normalizedContactPhone(contact.phones),
             std::nullopt};

@@ -83,6 +83,30 @@ Result<void, SqliteError> SqliteStatement::run()
     }
 }
 
+Result<void, SqliteError> SqliteStatement::runWith(const QList<SqliteValue> &values)
+{
+    reset();
+    if (auto bound = bindAll(values); !bound)
+        return bound;
+    return run();
+}
+
+Result<void, SqliteError> SqliteStatement::eachRow(const QList<SqliteValue> &values,
+                                                   const std::function<void(const SqliteStatement &)> &visit)
+{
+    reset();
+    if (auto bound = bindAll(values); !bound)
+        return bound;
+    for (;;) {
+        auto row = step();
+        if (!row)
+            return Failure{row.error()};
+        if (!*row)
+            return {};
+        visit(*this);
+    }
+}
+
 void SqliteStatement::reset()
 {
     // The result repeats the last step's error, which that step already reported.

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -35,6 +37,10 @@ public:
     Result<bool, SqliteError> step();
     // Steps until the statement has finished, for statements that return no rows.
     Result<void, SqliteError> run();
+    // Runs the statement anew with `values` bound as `bindAll` binds them.
+    Result<void, SqliteError> runWith(const QList<SqliteValue> &values);
+    // Runs the statement anew with `values`, calling `visit` on every row it answers.
+    Result<void, SqliteError> eachRow(const QList<SqliteValue> &values, const std::function<void(const SqliteStatement &)> &visit);
     // Rewinds so that the statement can run again; bindings stay unless cleared.
     void reset();
     void clearBindings();

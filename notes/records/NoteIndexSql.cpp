@@ -6,30 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace talvor {
 
-Result<void, SqliteError> runWith(SqliteStatement &statement, const QList<SqliteValue> &values)
-{
-    statement.reset();
-    if (auto bound = statement.bindAll(values); !bound)
-        return bound;
-    return statement.run();
-}
-
-Result<void, SqliteError> eachResult(SqliteStatement &statement, const QList<SqliteValue> &values,
-                                     const std::function<void(const SqliteStatement &)> &visit)
-{
-    statement.reset();
-    if (auto bound = statement.bindAll(values); !bound)
-        return bound;
-    for (;;) {
-        auto row = statement.step();
-        if (!row)
-            return Failure{row.error()};
-        if (!*row)
-            return {};
-        visit(statement);
-    }
-}
-
 Result<SqliteFileStamp, SqliteError> fileStamp(SqliteDatabase &db)
 {
     const auto identifier = db.firstInteger(u"PRAGMA application_id"_s);

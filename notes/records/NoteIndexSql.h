@@ -4,19 +4,11 @@
 #include "core/sqlite/SqliteDatabase.h"
 #include "core/sqlite/SqliteStatement.h"
 
-#include <QList>
 #include <QString>
 
 #include <functional>
 
 namespace talvor {
-
-// Runs `statement` anew with `values`.
-Result<void, SqliteError> runWith(SqliteStatement &statement, const QList<SqliteValue> &values);
-
-// Runs `statement` anew with `values`, calling `visit` on every row it answers.
-Result<void, SqliteError> eachResult(SqliteStatement &statement, const QList<SqliteValue> &values,
-                                     const std::function<void(const SqliteStatement &)> &visit);
 
 // What the header of an open database file says of it.
 struct SqliteFileStamp {

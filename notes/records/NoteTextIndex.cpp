@@ -223,7 +223,7 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adoptParts(QStringLi
     if (!statement)
         return Failure{statement.error()};
     int listed = 0;
-    if (auto read = eachResult(*statement, {}, [&](const SqliteStatement &row) {
+    if (auto read = statement->eachRow({}, [&](const SqliteStatement &row) {
             if (row.int64(0) >= 0 && row.int64(0) < partCount) {
                 m_epochs[size_t(row.int64(0))] = row.int64(1);
                 ++listed;
@@ -242,7 +242,7 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adoptParts(QStringLi
         if (!statement)
             return Failure{statement.error()};
         qint64 elsewhere = 0;
-        if (auto read = eachResult(*statement, {bootIdentifier()}, [&](const SqliteStatement &row) { elsewhere = row.int64(0); });
+        if (auto read = statement->eachRow({bootIdentifier()}, [&](const SqliteStatement &row) { elsewhere = row.int64(0); });
             !read)
             return Failure{read.error()};
         if (elsewhere > 0)
@@ -294,7 +294,7 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adopt()
     if (stamp->empty) {
         const Result<void, SqliteError> made = makeNewFile(db, schema, applicationId, schemaVersion, [&] {
             auto rules = db.prepare(u"INSERT INTO rules(text) VALUES(?1)"_s);
-            return rules ? runWith(*rules, {textRules()}) : Result<void, SqliteError>(Failure{rules.error()});
+            return rules ? rules->runWith({textRules()}) : Result<void, SqliteError>(Failure{rules.error()});
         });
         if (!made)
             return Failure{made.error()};
@@ -319,7 +319,7 @@ Result<void, SqliteError> NoteTextIndex::loadTerms()
     auto statement = m_database->prepare(u"SELECT terms FROM terms"_s);
     if (!statement)
         return Failure{statement.error()};
-    return eachResult(*statement, {}, [&](const SqliteStatement &row) {
+    return statement->eachRow({}, [&](const SqliteStatement &row) {
         const QByteArray terms = row.blob(0);
         for (qsizetype start = 0; start < terms.size();) {
             const qsizetype end = terms.indexOf(NoteTermList::termEnd, start);
@@ -422,7 +422,7 @@ bool NoteTextIndex::eachRow(const QString &sql, const QList<SqliteValue> &values
         auto statement = db->prepare(sql);
         if (!statement)
             return Failure{statement.error()};
-        return eachResult(*statement, values, visit);
+        return statement->eachRow(values, visit);
     }();
     if (!ran)
         recover(ran.error());
@@ -460,7 +460,7 @@ void NoteTextIndex::beginBatch()
                 auto marked = db->exec(u"BEGIN IMMEDIATE; UPDATE parts SET epoch = -1; DELETE FROM unsettled"_s);
                 if (marked) {
                     auto statement = db->prepare(u"INSERT INTO unsettled(boot) VALUES(?1)"_s);
-                    marked = statement ? runWith(*statement, {bootIdentifier()}) : Result<void, SqliteError>(Failure{statement.error()});
+                    marked = statement ? statement->runWith({bootIdentifier()}) : Result<void, SqliteError>(Failure{statement.error()});
                 }
                 if (marked)
                     marked = db->exec(u"COMMIT; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"_s);
@@ -502,7 +502,7 @@ void NoteTextIndex::endBatch()
     // What the batch learnt, meanwhile.
     const QByteArray added = know(std::exchange(m_learning, {}));
     if (!failure && !added.isEmpty()) {
-        if (auto kept = runWith(m_writes->learn, {added}); !kept)
+        if (auto kept = m_writes->learn.runWith({added}); !kept)
             failure = kept.error();
     }
     m_writes.reset();
@@ -533,7 +533,7 @@ Result<void, SqliteError> NoteTextIndex::commitWith(const std::vector<qint64> &e
         return Failure{statement.error()};
     for (int part = 0; part < partCount; ++part) {
         if (unsynced || epochs[size_t(part)] != m_epochs[size_t(part)]) {
-            if (auto kept = runWith(*statement, {qint64(part), epochs[size_t(part)]}); !kept)
+            if (auto kept = statement->runWith({qint64(part), epochs[size_t(part)]}); !kept)
                 return kept;
         }
     }
@@ -585,11 +585,11 @@ Result<std::optional<qint64>, SqliteError> NoteTextIndex::write(Writes &writes, 
     qint64 row = 0;
     if (*earlier) {
         row = (*earlier)->row;
-        if (auto updated = runWith(writes.updateNote, {row, fingerprint, plaintext}); !updated)
+        if (auto updated = writes.updateNote.runWith({row, fingerprint, plaintext}); !updated)
             return Failure{updated.error()};
         partOf(row).unindex(row, (*earlier)->plaintext, m_unsynced);
     } else {
-        if (auto inserted = runWith(writes.insertNote, {noteID, fingerprint, plaintext}); !inserted)
+        if (auto inserted = writes.insertNote.runWith({noteID, fingerprint, plaintext}); !inserted)
             return Failure{inserted.error()};
         row = m_database->lastInsertRowId();
     }
@@ -641,7 +641,7 @@ void NoteTextIndex::learn(const QList<QSet<QByteArray>> &terms)
     if (added.isEmpty())
         return;
     // A term the file lacks is only missing at the next start; in memory it is known now.
-    inBatch([&](Writes &writes) { return runWith(writes.learn, {added}); });
+    inBatch([&](Writes &writes) { return writes.learn.runWith({added}); });
 }
 
 QByteArray NoteTextIndex::know(const QList<QSet<QByteArray>> &terms)
@@ -668,7 +668,7 @@ void NoteTextIndex::remove(const QString &noteID)
             return Failure{earlier.error()};
         if (!*earlier)
             return {};
-        if (auto deleted = runWith(writes.deleteNote, {(*earlier)->row}); !deleted)
+        if (auto deleted = writes.deleteNote.runWith({(*earlier)->row}); !deleted)
             return deleted;
         partOf((*earlier)->row).unindex((*earlier)->row, (*earlier)->plaintext, m_unsynced);
         return {};
@@ -786,7 +786,7 @@ void NoteTextIndex::forEachPlaintext(const QList<qint64> &rows,
         if (!statement)
             return Failure{statement.error()};
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (auto ran = eachResult(*statement, {rows[i]}, [&](const SqliteStatement &row) { visit(i, row.blob(0)); });
+            if (auto ran = statement->eachRow({rows[i]}, [&](const SqliteStatement &row) { visit(i, row.blob(0)); });
                 !ran)
                 return ran;
         }

@@ -141,7 +141,7 @@ void NoteWordsPart::handOver()
 
 void NoteWordsPart::index(qint64 row, QByteArray prepared, bool unsynced)
 {
-    post([this, row, prepared = std::move(prepared)] { return runWith(m_statements->index, {row, prepared}); },
+    post([this, row, prepared = std::move(prepared)] { return m_statements->index.runWith({row, prepared}); },
          unsynced);
 }
 
@@ -149,7 +149,7 @@ void NoteWordsPart::unindex(qint64 row, QByteArray plaintext, bool unsynced)
 {
     post(
         [this, row, plaintext = std::move(plaintext)] {
-            return runWith(m_statements->unindex, {row, preparedUtf8(QString::fromUtf8(plaintext))});
+            return m_statements->unindex.runWith({row, preparedUtf8(QString::fromUtf8(plaintext))});
         },
         unsynced);
 }
@@ -169,7 +169,7 @@ Result<void, SqliteError> NoteWordsPart::end(std::optional<qint64> epoch)
     if (!statements)
         return ended;
     if (ended && epoch)
-        ended = runWith(statements->epoch, {*epoch});
+        ended = statements->epoch.runWith({*epoch});
     statements.reset();
     if (ended && epoch)
         ended = m_database.exec(u"COMMIT"_s);
@@ -224,7 +224,7 @@ std::future<Result<QList<qint64>, SqliteError>> NoteWordsPart::matching(QList<QB
             QList<qint64> rows;
             Result<void, SqliteError> ran;
             for (qsizetype i = 0; ran && i < expressions.size(); ++i)
-                ran = eachResult(*m_match, {expressions[i]}, [&](const SqliteStatement &row) { rows.append(row.int64(0)); });
+                ran = m_match->eachRow({expressions[i]}, [&](const SqliteStatement &row) { rows.append(row.int64(0)); });
             // Done with, the statement holds no read of the file.
             m_match->reset();
             if (!ran)

@@ -6,6 +6,8 @@ using namespace Qt::StringLiterals;
 
 namespace talvor {
 
+const QString PlanningCandidate::singleOccurrence = u"single"_s;
+
 void PlanningCandidate::writeCanonicalJson(CanonicalJsonText &out) const
 {
     CanonicalObjectWriter object(out);

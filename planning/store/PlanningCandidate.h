@@ -22,6 +22,9 @@ struct PlanningCandidate {
     std::optional<QString> calendarID;
     // The item's external identifier in the calendar store.
     std::optional<QString> externalID;
+    // The occurrence of an item that does not repeat (a task, a note, a person).
+    static const QString singleOccurrence;
+
     // Compared with a locator's provider class and occurrence.
     QString providerClass;
     QString occurrence;

@@ -43,11 +43,7 @@ PlanningStoreError writeError(const SqliteError &error)
 
 Result<void, PlanningStoreError> runWith(SqliteStatement &statement, const QList<SqliteValue> &values)
 {
-    statement.reset();
-    Result<void, SqliteError> written = statement.bindAll(values);
-    if (written)
-        written = statement.run();
-    if (!written)
+    if (const Result<void, SqliteError> written = statement.runWith(values); !written)
         return Failure{writeError(written.error())};
     return {};
 }

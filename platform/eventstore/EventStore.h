@@ -139,10 +139,12 @@ public:
     // the disk (written, synced, renamed over the file or unlinked, the folders synced) on the
     // store's writer thread while the caller's event loop goes on: reads give the new version
     // from the start, and the call is done (and counted in `revision`) once it is on the disk,
-    // or failed, the files and the object then as they were. They land in the order they were
-    // made, each onto the files as the ones before it left them; any other write waits for
-    // those under way, and the store waits for them when it goes. Like the others, a landing
-    // never replaces nor removes a version of another program's made since the save read it.
+    // or failed: the files and the object then as they were, or, for one that failed once a
+    // change it could not undo was made, the object as saved over what landed. They land in
+    // the order they were made, each onto the files as the ones before it left them; any
+    // other write waits for those under way, and the store waits for them when it goes. Like
+    // the others, a landing never replaces nor removes a version of another program's made
+    // since the save read it.
     QCoro::Task<Result<void, StoreError>> saveEventAsync(EventPtr event, Span span);
     QCoro::Task<Result<void, StoreError>> removeEventAsync(EventPtr event, Span span);
     QCoro::Task<Result<void, StoreError>> saveReminderAsync(ReminderPtr reminder);

@@ -125,7 +125,7 @@ QCoro::Task<Result<void, StoreError>> EventStore::land(std::shared_ptr<Item> ite
             break;
         co_await *earlier;
     }
-    // Given back to the object when its files do not land.
+    // Given back to the object when none of its files land.
     const Item unsaved = *item;
     FileLandings::LandingPtr landing;
     Result<void, StoreError> staged;
@@ -157,7 +157,9 @@ QCoro::Task<Result<void, StoreError>> EventStore::land(std::shared_ptr<Item> ite
         if (synced)
             landingError = co_await *synced;
     }
-    if (landingError && !landing->synced)
+    // What did not land at all leaves the object as it was; what landed, in full or in part,
+    // stays in it as the disk now holds it.
+    if (landingError && !landing->synced && !landing->partlyLanded)
         *item = unsaved;
     // Either way the store's view of the files changed: the new ones, or back to the disk's.
     if (self)

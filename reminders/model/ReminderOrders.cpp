@@ -129,10 +129,7 @@ void sortNewestCreatedFirst(QList<ReminderPtr> &reminders)
 
 qsizetype newestCreatedFirstPlace(const QList<ReminderPtr> &sorted, const Reminder &reminder)
 {
-    const NewestCreatedFirst before;
-    return std::lower_bound(sorted.cbegin(), sorted.cend(), reminder,
-                            [&before](const ReminderPtr &shown, const Reminder &placed) { return before(*shown, placed); })
-        - sorted.cbegin();
+    return newestCreatedFirstPlace(sorted, reminder, [](const ReminderPtr &shown) -> const Reminder & { return *shown; });
 }
 
 void sortNewestUpdatedFirst(QList<RecoveredReminderDraft> &drafts)

@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <memory>
 
 namespace talvor {
@@ -30,6 +31,15 @@ private:
 void sortNewestCreatedFirst(QList<ReminderPtr> &reminders);
 // The place `reminder` takes among `sorted`, a list in that order that does not hold it.
 qsizetype newestCreatedFirstPlace(const QList<ReminderPtr> &sorted, const Reminder &reminder);
+// The same among elements of another kind, each of which gives its reminder by `reminderOf`.
+template <typename Element, typename ReminderOf>
+qsizetype newestCreatedFirstPlace(const QList<Element> &sorted, const Reminder &reminder, ReminderOf reminderOf)
+{
+    const NewestCreatedFirst before;
+    return std::lower_bound(sorted.cbegin(), sorted.cend(), reminder,
+                            [&](const Element &shown, const Reminder &placed) { return before(reminderOf(shown), placed); })
+        - sorted.cbegin();
+}
 // Each of these sorts by one key and keeps items with equal keys in the order they had.
 // By `updatedAt`, newest first.
 void sortNewestUpdatedFirst(QList<RecoveredReminderDraft> &drafts);

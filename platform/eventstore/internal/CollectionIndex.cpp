@@ -554,22 +554,18 @@ std::vector<IndexedFile> CollectionIndex::indexedOverlapping(double start, doubl
 
 std::vector<QString> CollectionIndex::filesWithUid(const QString &uid)
 {
-    std::vector<QString> result;
+    const auto holdsIt = [&uid](const FileRecord &record) { return record.item(uid) != nullptr; };
+    std::vector<IndexedFile> files;
     if (auto found = ask<std::vector<QString>>([&] { return m_database.withUid(m_key, uid); })) {
-        result = std::move(*found);
+        files.reserve(found->size());
+        for (QString &name : *found)
+            files.push_back(IndexedFile{std::move(name), FileStamp()});
     } else {
-        for (const FileRecordPtr &found : parseEvery([&uid](const FileRecord &record) { return record.item(uid) != nullptr; }))
-            result.push_back(found->fileName);
+        files = parsedFiles(holdsIt);
     }
-    const auto staged = stagedHere();
-    if (staged.empty())
-        return result;
-    std::erase_if(result, [this](const QString &name) { return m_staged.holds(filePath(name)); });
-    for (const auto &[name, record] : staged) {
-        if (record && record->item(uid))
-            result.push_back(name);
-    }
-    std::sort(result.begin(), result.end());
+    std::vector<QString> result;
+    for (IndexedFile &file : withStaged(std::move(files), holdsIt))
+        result.push_back(std::move(file.name));
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/TreeIndex.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace talvor {
@@ -18,15 +19,18 @@ QString fileNameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// The index of the collection whose folder holds `path`; none when the tree has none.
-CollectionIndex *indexOf(TreeIndex &tree, const QString &path)
+// The index of the collection whose folder holds each step's file, in the order of the steps;
+// none where the tree has no such collection.
+std::vector<CollectionIndex *> indexesOf(TreeIndex &tree, const std::vector<FileLandings::Step> &steps)
 {
-    const QString folder = folderOf(path);
-    for (const auto &collection : tree.collections()) {
-        if (collection->index->path() == folder)
-            return collection->index.get();
-    }
-    return nullptr;
+    QHash<QString, CollectionIndex *> byFolder;
+    for (const auto &collection : tree.collections())
+        byFolder.insert(collection->index->path(), collection->index.get());
+    std::vector<CollectionIndex *> indexes;
+    indexes.reserve(steps.size());
+    for (const FileLandings::Step &step : steps)
+        indexes.push_back(byFolder.value(folderOf(step.path)));
+    return indexes;
 }
 
 } // namespace
@@ -92,7 +96,7 @@ void FileLandings::stage(TreeIndex &tree)
 void FileLandings::drop()
 {
     if (m_staging && m_staged)
-        release(*m_staging, *m_staged);
+        release(*m_staging, *m_staged, indexesOf(*m_staging, m_staged->steps));
     m_staging = nullptr;
     m_staged.reset();
 }
@@ -147,29 +151,34 @@ void FileLandings::takeEnded(TreeIndex &tree, bool wait)
     }
 }
 
-void FileLandings::release(TreeIndex &tree, const Landing &landing)
+void FileLandings::release(TreeIndex &tree, const Landing &landing, const std::vector<CollectionIndex *> &indexes)
 {
-    for (const Step &step : landing.steps) {
-        if (CollectionIndex *index = indexOf(tree, step.path))
-            index->unstage(fileNameOf(step.path));
+    for (size_t i = 0; i < landing.steps.size(); ++i) {
+        const QString &path = landing.steps[i].path;
+        if (indexes[i])
+            indexes[i]->unstage(fileNameOf(path));
         else
-            tree.staged().release(step.path);
+            tree.staged().release(path);
     }
 }
 
-std::optional<StoreError> FileLandings::apply(TreeIndex &tree, const Landing &landing, std::vector<QString> &temporaries)
+std::optional<StoreError> FileLandings::apply(Landing &landing, const std::vector<CollectionIndex *> &indexes,
+                                             std::vector<QString> &temporaries)
 {
     // Another program's version since the save read a file is not replaced, nor a file that
     // came meanwhile where the save creates one.
-    for (const Step &step : landing.steps) {
-        if (!indexOf(tree, step.path))
+    for (size_t i = 0; i < landing.steps.size(); ++i) {
+        const Step &step = landing.steps[i];
+        if (!indexes[i])
             return StoreError{StoreError::Code::NoCalendar, step.path, {}};
         if (FileStamp::of(step.path) != step.staged)
             return StoreError{step.staged.isValid() ? StoreError::Code::ChangedOnDisk : StoreError::Code::DuplicateItem, step.path, {}};
     }
     // The writer puts what cannot be undone (a rewrite, the removal of a moved item's original)
-    // last: a failure before it takes back the files this landing created.
+    // last: a failure before it takes back the files this landing created. Once one of those
+    // is done, the files created before it stay with it (the new half of a split series, say).
     std::vector<QString> created;
+    bool lasting = false;
     size_t next = 0;
     for (const Step &step : landing.steps) {
         Result<void, FileError> done;
@@ -181,12 +190,18 @@ std::optional<StoreError> FileLandings::apply(TreeIndex &tree, const Landing &la
             done = m_calls.unlink(step.path);
         }
         if (!done) {
-            for (const QString &path : created)
-                std::ignore = m_calls.unlink(path);
+            // Done in part: after a lasting change, or with a created file that cannot go.
+            landing.partlyLanded = lasting;
+            if (!lasting) {
+                for (const QString &path : created)
+                    landing.partlyLanded |= !m_calls.unlink(path);
+            }
             temporaries.erase(temporaries.begin(), temporaries.begin() + qsizetype(next));
             return StoreError{StoreError::Code::FileNotWritable, step.path, done.error().description};
         }
-        if (!step.staged.isValid())
+        if (step.staged.isValid())
+            lasting = true;
+        else
             created.push_back(step.path);
     }
     temporaries.clear();
@@ -196,10 +211,11 @@ std::optional<StoreError> FileLandings::apply(TreeIndex &tree, const Landing &la
 void FileLandings::takeIn(TreeIndex &tree, Landing &landing)
 {
     ++m_changes;
+    const std::vector<CollectionIndex *> indexes = indexesOf(tree, landing.steps);
     const Result<std::vector<QString>, FileError> written = landing.written.result();
     if (written) {
         std::vector<QString> temporaries = *written;
-        landing.error = apply(tree, landing, temporaries);
+        landing.error = apply(landing, indexes, temporaries);
         // A temporary file that cannot go now goes with a later listing of the folder.
         for (const QString &temporary : temporaries)
             std::ignore = m_calls.unlink(temporary);
@@ -208,8 +224,8 @@ void FileLandings::takeIn(TreeIndex &tree, Landing &landing)
     }
     if (!landing.error) {
         QSet<QString> folders;
-        for (const Step &step : landing.steps) {
-            CollectionIndex *index = indexOf(tree, step.path);
+        for (size_t i = 0; i < landing.steps.size(); ++i) {
+            const Step &step = landing.steps[i];
             const QString fileName = fileNameOf(step.path);
             FileRecordPtr record;
             if (step.bytes) {
@@ -222,8 +238,8 @@ void FileLandings::takeIn(TreeIndex &tree, Landing &landing)
                 landed->stamp = FileStamp::of(step.path);
                 record = std::move(landed);
             }
-            index->unstage(fileName);
-            index->update(fileName, record);
+            indexes[i]->unstage(fileName);
+            indexes[i]->update(fileName, record);
             folders.insert(folderOf(step.path));
         }
         landing.synced = m_thread.submit([syncFolder = m_calls.syncFolder, folders, path = landing.steps.front().path]() -> std::optional<StoreError> {
@@ -235,15 +251,16 @@ void FileLandings::takeIn(TreeIndex &tree, Landing &landing)
         });
         return;
     }
-    // The disk holds what it held: the index follows it, not the texts that did not land.
-    release(tree, landing);
-    for (const Step &step : landing.steps) {
-        CollectionIndex *index = indexOf(tree, step.path);
-        if (!index)
+    // The index follows the disk, not the texts that did not land: the files as they were, or
+    // as a landing that was done in part left them.
+    release(tree, landing, indexes);
+    for (size_t i = 0; i < landing.steps.size(); ++i) {
+        const QString &path = landing.steps[i].path;
+        if (!indexes[i])
             continue;
-        const FileRecordPtr disk = ParseCache::read(step.path, fileNameOf(step.path), m_calls);
+        const FileRecordPtr disk = ParseCache::read(path, fileNameOf(path), m_calls);
         if (!disk || !disk->transient)
-            index->update(fileNameOf(step.path), disk);
+            indexes[i]->update(fileNameOf(path), disk);
     }
 }
 

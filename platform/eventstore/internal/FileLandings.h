@@ -15,6 +15,7 @@
 
 namespace talvor {
 
+class CollectionIndex;
 class TreeIndex;
 
 // The changes of item files whose disk work runs on a thread of its own while the caller goes
@@ -28,7 +29,8 @@ class TreeIndex;
 // them and the removed ones unlinked, in the order the save made them, and the index takes in
 // the new versions with their stamps (so that no look-up ever takes our rename for another
 // program's); the folders are synced on the landings' thread after it. A landing that failed
-// leaves the files as they were, and the index follows the disk again. The landings are taken
+// leaves the files as they were, or, once a change that cannot be undone was made, as far as
+// it came; either way the index follows the disk again. The landings are taken
 // in in the order they were staged; every call is made under the store's lock.
 class FileLandings {
 public:
@@ -48,6 +50,9 @@ public:
         // Once taken in: the sync of the folders after the renames, or why the landing failed.
         std::optional<QFuture<std::optional<StoreError>>> synced;
         std::optional<StoreError> error;
+        // A landing that failed once some of its changes were made, which stay: its caller
+        // keeps what the disk holds, not what it held before the save.
+        bool partlyLanded = false;
     };
     using LandingPtr = std::shared_ptr<Landing>;
 
@@ -80,11 +85,14 @@ public:
     void takeEnded(TreeIndex &tree, bool wait);
 
 private:
-    // Lets go of the landing's files in the tree's staged files.
-    static void release(TreeIndex &tree, const Landing &landing);
+    // Lets go of the landing's files in the tree's staged files; `indexes` are those of the
+    // collections that hold them, step by step.
+    static void release(TreeIndex &tree, const Landing &landing, const std::vector<CollectionIndex *> &indexes);
     // Checks that the files are as the save read them and changes them, undoing what it did of
-    // a failed landing where it can; answers the error, if any. `temporaries` are those left.
-    std::optional<StoreError> apply(TreeIndex &tree, const Landing &landing, std::vector<QString> &temporaries);
+    // a failed landing where it can, and marking it partly landed where it cannot; answers the
+    // error, if any. `indexes` are as for `release`; `temporaries` are those left.
+    std::optional<StoreError> apply(Landing &landing, const std::vector<CollectionIndex *> &indexes,
+                                    std::vector<QString> &temporaries);
     void takeIn(TreeIndex &tree, Landing &landing);
 
     FileCalls m_calls;

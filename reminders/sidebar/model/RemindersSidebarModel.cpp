@@ -88,8 +88,7 @@ bool RemindersSidebarModel::placeChangedRow(const RemindersViewModel::RowChange 
     if (filter != ReminderFilter::All && window != m_sectionsWindow)
         return false;
     const auto sectionOf = [this](const Reminder &reminder) -> qsizetype {
-        const std::optional<StoreCalendar> &list = reminder.calendar();
-        const QString key = list ? list->identifier : SidebarSection::noListKey;
+        const QString key = sidebarSectionKey(reminder);
         const auto found = std::find_if(m_sections.cbegin(), m_sections.cend(),
                                         [&key](const SidebarSection &section) { return section.key == key; });
         return found == m_sections.cend() ? -1 : found - m_sections.cbegin();
@@ -126,12 +125,8 @@ bool RemindersSidebarModel::placeChangedRow(const RemindersViewModel::RowChange 
         m_sections[left].items.removeAt(leftPlace);
     if (entered >= 0) {
         QList<ReminderRowData> &items = m_sections[entered].items;
-        const NewestCreatedFirst order;
-        const qsizetype place = std::lower_bound(items.cbegin(), items.cend(), *change.after,
-                                                 [&order](const ReminderRowData &row, const Reminder &placed) {
-                                                     return order(*row.reminder, placed);
-                                                 }) -
-            items.cbegin();
+        const qsizetype place = newestCreatedFirstPlace(
+            items, *change.after, [](const ReminderRowData &row) -> const Reminder & { return *row.reminder; });
         items.insert(place, reminders.rowData(change.after));
     }
     // A section is named after the list of its first row.

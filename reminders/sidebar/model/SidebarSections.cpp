@@ -20,11 +20,17 @@ QColor listColor(const QColor &color)
 
 const QString SidebarSection::noListKey = QStringLiteral("\u0001no-list");
 
+QString sidebarSectionKey(const Reminder &reminder)
+{
+    const std::optional<StoreCalendar> &list = reminder.calendar();
+    return list ? list->identifier : SidebarSection::noListKey;
+}
+
 SidebarSection sidebarSectionOf(const Reminder &reminder)
 {
     const std::optional<StoreCalendar> &list = reminder.calendar();
     SidebarSection section;
-    section.key = list ? list->identifier : SidebarSection::noListKey;
+    section.key = sidebarSectionKey(reminder);
     section.name = list ? list->title : localized(u"Напоминания", u"Reminders");
     section.color = list ? listColor(qColor(list->color)) : orange;
     if (list)
@@ -48,8 +54,7 @@ QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, con
     QList<SidebarSection> sections;
     QHash<QString, qsizetype> byKey;
     for (const ReminderPtr &reminder : input.reminders) {
-        const std::optional<StoreCalendar> &list = reminder->calendar();
-        const QString key = list ? list->identifier : SidebarSection::noListKey;
+        const QString key = sidebarSectionKey(*reminder);
         auto found = byKey.constFind(key);
         if (found == byKey.cend()) {
             found = byKey.insert(key, sections.size());

@@ -41,6 +41,8 @@ struct SidebarSectionInput {
     std::function<ReminderRowData(const ReminderPtr &)> rowOf;
 };
 
+// The key of the section `reminder` goes in.
+QString sidebarSectionKey(const Reminder &reminder);
 // The section `reminder` goes in, without rows: its key, and the name and colour of its list.
 SidebarSection sidebarSectionOf(const Reminder &reminder);
 

@@ -109,6 +109,36 @@ private Q_SLOTS:
         QCOMPARE(select->int64(0), qint64(1));
     }
 
+    // A statement stopped partway through its rows, or left failed, runs anew with the next
+    // values; a failed row is answered, never taken for the end of the rows.
+    void statementsRunAnewWithEachValues()
+    {
+        SqliteDatabase database = SqliteDatabase::openInMemory().value();
+        QVERIFY(database.exec(u"CREATE TABLE t (name TEXT NOT NULL)"_s).hasValue());
+        auto insert = database.prepare(u"INSERT INTO t VALUES (?)"_s);
+        for (const char *name : {"a", "b", "c"})
+            QVERIFY(insert->runWith({QString::fromLatin1(name)}).hasValue());
+        QVERIFY(!insert->runWith({nullptr}).hasValue());
+        QVERIFY(insert->runWith({u"d"_s}).hasValue());
+
+        auto select = database.prepare(u"SELECT name FROM t WHERE name >= ? ORDER BY name"_s);
+        QVERIFY(select->bindAll({u"a"_s}).hasValue());
+        QCOMPARE(select->step().value(), true);
+        QStringList names;
+        QVERIFY(select->eachRow({u"b"_s}, [&](const SqliteStatement &row) { names.append(row.text(0)); }).hasValue());
+        QCOMPARE(names, (QStringList{u"b"_s, u"c"_s, u"d"_s}));
+
+        // abs() of the smallest integer overflows as the row is made.
+        auto overflowing = database.prepare(u"SELECT abs(?)"_s);
+        int visited = 0;
+        const auto failed = overflowing->eachRow({std::numeric_limits<qint64>::min()}, [&](const SqliteStatement &) { ++visited; });
+        QVERIFY(!failed.hasValue());
+        QCOMPARE(failed.error().primaryCode(), SQLITE_ERROR);
+        QCOMPARE(visited, 0);
+        QVERIFY(overflowing->eachRow({qint64(-2)}, [&](const SqliteStatement &row) { visited = int(row.int64(0)); }).hasValue());
+        QCOMPARE(visited, 2);
+    }
+
     void errorsCarryCodeAndMessage()
     {
         SqliteDatabase database = SqliteDatabase::openInMemory().value();

@@ -135,6 +135,8 @@ private Q_SLOTS:
     void awaitedChangeOverAnotherProgramsVersionLeavesTheDisk_data();
     void awaitedChangeOverAnotherProgramsVersionLeavesTheDisk();
     void failedRemovalOfAMovedItemTakesTheCopyBack();
+    void landingDoneInPartKeepsWhatLanded_data();
+    void landingDoneInPartKeepsWhatLanded();
     void awaitedCreateRewriteAndRemovalLandInTheirOrder();
     void anotherStoreNeverReadsTextOnItsWayToTheDisk();
     void refusedWrites_data();
@@ -1625,6 +1627,76 @@ void WritesTest::failedRemovalOfAMovedItemTakesTheCopyBack()
     QVERIFY(temporaryFiles(tree.folderOf(errands)).isEmpty());
     QVERIFY(index.collection(list.identifier)->index->holds(name));
     QVERIFY(!index.collection(errands.identifier)->index->holds(name));
+}
+
+void WritesTest::landingDoneInPartKeepsWhatLanded_data()
+{
+    // The file whose rename fails, and whether the created file cannot be taken back.
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<bool>("undoFails");
+    // Whether some of the landing stays on the disk, and whether the first rewrite is of it.
+    QTest::addColumn<bool>("partly");
+    QTest::addColumn<bool>("firstLanded");
+    QTest::newRow("before any rewrite: the created file goes again") << "first.ics" << false << false << false;
+    QTest::newRow("before any rewrite, the created file stays") << "first.ics" << true << true << false;
+    QTest::newRow("after a rewrite: the created file stays with it") << "second.ics" << false << true << true;
+}
+
+// A landing of a new file and two rewrites whose renames stop partway: what could not be taken
+// back stays, the landing says it landed in part, and the index gives what the disk holds.
+void WritesTest::landingDoneInPartKeepsWhatLanded()
+{
+    QFETCH(QString, failing);
+    QFETCH(bool, undoFails);
+    QFETCH(bool, partly);
+    QFETCH(bool, firstLanded);
+    StoreFixture tree;
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    const QString folder = tree.folderOf(list);
+    const auto text = [](const char *uid, const char *title) {
+        return StoreFixture::fixture(QStringLiteral("todo-date-due.ics"))
+            .replace("456553", uid)
+            .replace("Submit Quebec Income Tax Return for 2024", title);
+    };
+    tree.put(list, QStringLiteral("first.ics"), text("first", "Old first"));
+    tree.put(list, QStringLiteral("second.ics"), text("second", "Old second"));
+
+    const FileCalls system = FileCalls::system();
+    FileCalls calls = system;
+    calls.rename = [&](const QString &from, const QString &to) -> Result<void, FileError> {
+        if (to == folder + QLatin1Char('/') + failing)
+            return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
+        return system.rename(from, to);
+    };
+    calls.unlink = [&](const QString &path) -> Result<void, FileError> {
+        if (undoFails && path.endsWith(QLatin1String("/created.ics")))
+            return Failure{FileError{EACCES, QStringLiteral("Permission denied")}};
+        return system.unlink(path);
+    };
+    LandingWriter landing(tree, calls);
+    auto [index, landings] = std::tie(landing.index, landing.landings);
+    CollectionIndex &home = *index.collection(list.identifier)->index;
+
+    landings.stage(index);
+    QVERIFY(landings.write(folder + QStringLiteral("/created.ics"), text("created", "Created")));
+    QVERIFY(landings.write(folder + QStringLiteral("/first.ics"), text("first", "New first")));
+    QVERIFY(landings.write(folder + QStringLiteral("/second.ics"), text("second", "New second")));
+    const FileLandings::LandingPtr landed = landings.land();
+    QVERIFY(landed);
+    landings.takeEnded(index, true);
+
+    QVERIFY(landed->error);
+    QCOMPARE(landed->error->code, StoreError::Code::FileNotWritable);
+    QCOMPARE(landed->error->path, folder + QLatin1Char('/') + failing);
+    QCOMPARE(landed->partlyLanded, partly);
+    QCOMPARE(tree.files(list).contains(QStringLiteral("created.ics")), partly);
+    QVERIFY(tree.read(list, QStringLiteral("first.ics")).contains(firstLanded ? "SUMMARY:New first" : "SUMMARY:Old first"));
+    QVERIFY(tree.read(list, QStringLiteral("second.ics")).contains("SUMMARY:Old second"));
+    QVERIFY(temporaryFiles(folder).isEmpty());
+    QCOMPARE(home.holds(QStringLiteral("created.ics")), partly);
+    QCOMPARE(home.record(QStringLiteral("first.ics"))->items.front().master->fields.title,
+             firstLanded ? QStringLiteral("New first") : QStringLiteral("Old first"));
+    QCOMPARE(home.record(QStringLiteral("second.ics"))->items.front().master->fields.title, QStringLiteral("Old second"));
 }
 
 // Made one after another without waiting, a reminder's creation, a rewrite and its removal
