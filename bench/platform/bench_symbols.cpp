@@ -1,6 +1,8 @@
 #include "bench/support/BenchSupport.h"
+#include "platform/symbols/SymbolIcon.h"
 #include "platform/symbols/SymbolLibrary.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 
@@ -57,6 +59,17 @@ void BM_SymbolsLibraryHas(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SymbolsLibraryHas)->Unit(benchmark::kMicrosecond);
+
+// A button's symbol at a paint after its first: the look is found among the kept pixmaps.
+void BM_SymbolKeptPixmap(benchmark::State &state)
+{
+    const QColor ink(0x1d, 0x1d, 0x1f);
+    const QColor faint(0x1d, 0x1d, 0x1f, 0x40);
+    benchmark::DoNotOptimize(SymbolIcon::pixmap(QStringLiteral("record.circle.fill"), QSize(16, 16), 2.0, ink, faint));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SymbolIcon::pixmap(QStringLiteral("record.circle.fill"), QSize(16, 16), 2.0, ink, faint));
+}
+BENCHMARK(BM_SymbolKeptPixmap)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -196,7 +196,10 @@ private Q_SLOTS:
         const QList<QPixmap> others {SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::red),
                                      SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::blue, faint),
                                      SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::red, QColor(0, 0, 255, 64)),
+                                     SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, QColor(255, 0, 0, 128), faint),
+                                     SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::red, QColor(255, 0, 0, 128)),
                                      SymbolIcon::pixmap(ring, QSize(24, 24), 1.5, Qt::red, faint),
+                                     SymbolIcon::pixmap(ring, QSize(24, 24), 1.25, Qt::red, faint),
                                      SymbolIcon::pixmap(ring, QSize(24, 23), 1.0, Qt::red, faint),
                                      SymbolIcon::pixmap(QStringLiteral("checklist"), QSize(24, 24), 1.0, Qt::red, faint)};
         for (const QPixmap &other : others) {
