@@ -559,7 +559,8 @@ BENCHMARK(BM_WeekFirstShow)
     ->Unit(benchmark::kMillisecond);
 
 // The header row as a start builds it: its construction (both layouts, their texts) and its
-// first fit to a window's width, in a type no earlier run measured its texts in.
+// first fit to a window's width as the window shows, in a type no earlier run measured its
+// texts in.
 void BM_HeaderFirstBuild(benchmark::State &state)
 {
     Screen &s = screen(QStringLiteral("header"), [](Screen &) {});
@@ -571,11 +572,16 @@ void BM_HeaderFirstBuild(benchmark::State &state)
         QFont font = window.font();
         font.setWordSpacing(0.001 * ++runs);
         window.setFont(font);
+        window.resize(1400, CanvasHeader::height);
         const double before = mainThreadMilliseconds();
         auto *header = new CanvasHeader(controller, {}, &window);
-        header->resize(1400, CanvasHeader::height);
+        header->setGeometry(window.rect());
+        window.show();
         mainThreadMs += mainThreadMilliseconds() - before;
-        benchmark::DoNotOptimize(header->isCompact());
+        if (header->isCompact()) {
+            state.SkipWithError("the header chose its compact row in a wide window");
+            break;
+        }
     }
     state.counters["main_cpu_ms"] = mainThreadMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
