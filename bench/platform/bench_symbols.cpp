@@ -67,7 +67,8 @@ void BM_SymbolKeptPixmap(benchmark::State &state)
     const QColor faint(0x1d, 0x1d, 0x1f, 0x40);
     benchmark::DoNotOptimize(SymbolIcon::pixmap(QStringLiteral("record.circle.fill"), QSize(16, 16), 2.0, ink, faint));
     for (auto _ : state)
-        benchmark::DoNotOptimize(SymbolIcon::pixmap(QStringLiteral("record.circle.fill"), QSize(16, 16), 2.0, ink, faint));
+        benchmark::DoNotOptimize(
+            SymbolIcon::pixmap(QStringLiteral("record.circle.fill"), QSize(16, 16), 2.0, ink, faint));
 }
 BENCHMARK(BM_SymbolKeptPixmap)->Unit(benchmark::kMicrosecond);
 

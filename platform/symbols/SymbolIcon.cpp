@@ -31,8 +31,8 @@ QImage tinted(const QString &name, SymbolLibrary::Part part, const QSize &pixels
 QString lookKey(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,
                 const std::optional<QColor> &secondary)
 {
-    return QStringLiteral("talvor-symbol/") + name + u'/' + QString::number(size.width()) + u'x' + QString::number(size.height()) +
-        u'@' + QString::number(std::bit_cast<quint64>(devicePixelRatio), 16) + u'/' +
+    return QStringLiteral("talvor-symbol/") + name + u'/' + QString::number(size.width()) + u'x' +
+        QString::number(size.height()) + u'@' + QString::number(std::bit_cast<quint64>(devicePixelRatio), 16) + u'/' +
         QString::number(primary.rgba(), 16) + u'/' + (secondary ? QString::number(secondary->rgba(), 16) : QString());
 }
 
