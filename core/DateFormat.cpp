@@ -10,6 +10,8 @@
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 
+#include <map>
+#include <memory>
 #include <mutex>
 
 namespace talvor {
@@ -35,25 +37,30 @@ DateFormatter::DateFormatter(const QString &pattern, const QLocale &language, co
 namespace {
 
 // The pattern of a skeleton in a language, worked out once: a pattern generator costs far more
-// than the formatter it serves.
+// than the formatter it serves, so each language's is made once too and kept for its other
+// skeletons (the start asks for the month title's and the clock's).
 QString skeletonPattern(const QString &skeleton, const QLocale &language)
 {
     static std::mutex mutex;
     static QHash<QString, QString> patterns;
-    const QString key = QString::fromLatin1(icu_bridge::toIcuLocale(language).getName()) + u' ' + skeleton;
-    {
-        std::lock_guard lock(mutex);
-        if (const auto known = patterns.constFind(key); known != patterns.cend())
-            return *known;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icu_bridge::toIcuLocale(language), status));
-    icu::UnicodeString pattern;
-    if (U_SUCCESS(status))
-        pattern = generator->getBestPattern(icu_bridge::toIcu(skeleton), status);
-    const QString found = U_SUCCESS(status) ? icu_bridge::fromIcu(pattern) : QString();
+    static std::map<QString, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    const icu::Locale icuLocale = icu_bridge::toIcuLocale(language);
+    const QString localeName = QString::fromLatin1(icuLocale.getName());
+    const QString key = localeName + u' ' + skeleton;
     std::lock_guard lock(mutex);
+    if (const auto known = patterns.constFind(key); known != patterns.cend())
+        return *known;
+    std::unique_ptr<icu::DateTimePatternGenerator> &generator = generators[localeName];
+    UErrorCode status = U_ZERO_ERROR;
+    if (!generator) {
+        generator.reset(icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+        if (U_FAILURE(status))
+            generator.reset();
+    }
+    icu::UnicodeString pattern;
+    if (generator)
+        pattern = generator->getBestPattern(icu_bridge::toIcu(skeleton), status);
+    const QString found = generator && U_SUCCESS(status) ? icu_bridge::fromIcu(pattern) : QString();
     patterns.insert(key, found);
     return found;
 }

@@ -4,7 +4,9 @@
 #include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/MonthGrid.h"
 #include "calendar/canvas/view/AllDayBarsView.h"
+#include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/view/CalendarCanvasView.h"
+#include "calendar/canvas/view/CanvasHeader.h"
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/TimeGridView.h"
 #include "calendar/model/CalendarViewModel.h"
@@ -555,6 +557,35 @@ BENCHMARK(BM_WeekFirstShow)
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The header row as a start builds it: its construction (both layouts, their texts) and its
+// first fit to a window's width as the window shows, in a type no earlier run measured its
+// texts in.
+void BM_HeaderFirstBuild(benchmark::State &state)
+{
+    Screen &s = screen(QStringLiteral("header"), [](Screen &) {});
+    CanvasController controller(s.model, s.clock, {});
+    static int runs = 0;
+    double mainThreadMs = 0;
+    for (auto _ : state) {
+        QWidget window;
+        QFont font = window.font();
+        font.setWordSpacing(0.001 * ++runs);
+        window.setFont(font);
+        window.resize(1400, CanvasHeader::height);
+        const double before = mainThreadMilliseconds();
+        auto *header = new CanvasHeader(controller, {}, &window);
+        header->setGeometry(window.rect());
+        window.show();
+        mainThreadMs += mainThreadMilliseconds() - before;
+        if (header->isCompact()) {
+            state.SkipWithError("the header chose its compact row in a wide window");
+            break;
+        }
+    }
+    state.counters["main_cpu_ms"] = mainThreadMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_HeaderFirstBuild)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -43,3 +43,22 @@ static void BM_DateFormatterFormat(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DateFormatterFormat)->Unit(benchmark::kMicrosecond);
+
+// The patterns a start asks for, the month title's and the clock's, in a language not asked
+// for before: each run takes the next of the machine's languages, as a start meets its one.
+static void BM_StartPatternsInNewLanguage(benchmark::State &state)
+{
+    static const QList<QLocale> languages = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                                     QLocale::AnyCountry);
+    static qsizetype next = 0;
+    for (auto _ : state) {
+        if (next >= languages.size()) {
+            state.SkipWithError("no language left that was not asked for");
+            break;
+        }
+        const QLocale &language = languages.at(next++);
+        benchmark::DoNotOptimize(DateTexts::monthTitlePattern(language));
+        benchmark::DoNotOptimize(DateTexts::timePattern(language));
+    }
+}
+BENCHMARK(BM_StartPatternsInNewLanguage)->Iterations(100)->Repetitions(3)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 
+#include <bit>
 #include <cmath>
 
 namespace talvor {
@@ -23,6 +24,16 @@ QImage tinted(const QString &name, SymbolLibrary::Part part, const QSize &pixels
     painter.fillRect(layer.rect(), color);
     painter.end();
     return layer;
+}
+
+// The pixmap cache's key of a look. Built at every paint of every symbol button, so of whole
+// numbers only: the ratio by its bits, the colours by their 32-bit values.
+QString lookKey(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,
+                const std::optional<QColor> &secondary)
+{
+    return QStringLiteral("talvor-symbol/") + name + u'/' + QString::number(size.width()) + u'x' +
+        QString::number(size.height()) + u'@' + QString::number(std::bit_cast<quint64>(devicePixelRatio), 16) + u'/' +
+        QString::number(primary.rgba(), 16) + u'/' + (secondary ? QString::number(secondary->rgba(), 16) : QString());
 }
 
 } // namespace
@@ -62,12 +73,7 @@ QPixmap SymbolIcon::pixmap(const QString &name, const QSize &size, qreal deviceP
                            const std::optional<QColor> &secondary)
 {
     // Buttons ask for their symbol at every paint: drawing and tinting it once per look is enough.
-    const QString key = QStringLiteral("talvor-symbol/%1/%2x%3@%4/%5/%6")
-                            .arg(name)
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(devicePixelRatio)
-                            .arg(primary.name(QColor::HexArgb), secondary ? secondary->name(QColor::HexArgb) : QString());
+    const QString key = lookKey(name, size, devicePixelRatio, primary, secondary);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;

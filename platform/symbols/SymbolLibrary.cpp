@@ -1,12 +1,14 @@
 #include "platform/symbols/SymbolLibrary.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QResource>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <optional>
 
 // Resources of a static library are registered only when something references them.
 static void registerSymbolResources()
@@ -38,18 +40,41 @@ std::unique_ptr<QSvgRenderer> rendererFor(const QByteArray &svg)
 
 } // namespace
 
+// A drawing is parsed whole on its first use; its layers are split out only when a layer is
+// asked for, since most drawings have none and most uses want the whole.
 struct SymbolLibrary::Symbol {
-    std::unique_ptr<QSvgRenderer> whole;
+    QByteArray svg;
+    std::optional<std::unique_ptr<QSvgRenderer>> whole;
+    bool layersSplit = false;
     std::unique_ptr<QSvgRenderer> primaryLayer;
     std::unique_ptr<QSvgRenderer> secondaryLayer;
+
+    QSvgRenderer *wholeRenderer()
+    {
+        if (!whole)
+            whole = rendererFor(svg);
+        return whole->get();
+    }
+
+    void splitLayers()
+    {
+        if (layersSplit)
+            return;
+        layersSplit = true;
+        const QByteArray secondary = withOnlyLayer(svg, kSecondaryLayer);
+        const QByteArray primary = withOnlyLayer(svg, kPrimaryLayer);
+        const QByteArray neither = withOnlyLayer(svg, QString());
+        // A drawing has layers when each of the two ids removes something of its own.
+        if (primary != neither && secondary != neither) {
+            primaryLayer = rendererFor(primary);
+            secondaryLayer = rendererFor(secondary);
+        }
+    }
 };
 
 SymbolLibrary::SymbolLibrary()
 {
     registerSymbolResources();
-    const QStringList files = QDir(kFolder).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
-    for (const QString &file : files)
-        m_names.append(file.chopped(kSuffix.size()));
 }
 
 SymbolLibrary::~SymbolLibrary() = default;
@@ -60,45 +85,52 @@ SymbolLibrary &SymbolLibrary::shared()
     return library;
 }
 
+QString SymbolLibrary::resourcePath(const QString &name)
+{
+    // A name is a file of the folder itself, never a path into or out of it.
+    if (name.isEmpty() || name.contains(u'/'))
+        return {};
+    return kFolder + u'/' + name + kSuffix;
+}
+
 bool SymbolLibrary::has(const QString &name) const
 {
-    return m_names.contains(name);
+    const QString path = resourcePath(name);
+    return !path.isEmpty() && QResource(path).isValid();
 }
 
 QStringList SymbolLibrary::names() const
 {
-    return m_names;
+    QStringList result = QDir(kFolder).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
+    for (QString &file : result)
+        file.chop(kSuffix.size());
+    return result;
 }
 
 SymbolLibrary::Symbol *SymbolLibrary::symbol(const QString &name)
 {
-    if (!has(name))
+    if (const auto loaded = m_loaded.constFind(name); loaded != m_loaded.cend())
+        return loaded->get();
+    const QString path = resourcePath(name);
+    if (path.isEmpty())
         return nullptr;
-    std::shared_ptr<Symbol> &entry = m_loaded[name];
-    if (!entry) {
-        QFile file(kFolder + u'/' + name + kSuffix);
-        if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
-        const QByteArray svg = file.readAll();
-        entry = std::make_shared<Symbol>();
-        entry->whole = rendererFor(svg);
-        const QByteArray secondary = withOnlyLayer(svg, kSecondaryLayer);
-        const QByteArray primary = withOnlyLayer(svg, kPrimaryLayer);
-        const QByteArray neither = withOnlyLayer(svg, QString());
-        // A drawing has layers when each of the two ids removes something of its own.
-        if (primary != neither && secondary != neither) {
-            entry->primaryLayer = rendererFor(primary);
-            entry->secondaryLayer = rendererFor(secondary);
-        }
-    }
+    const QResource resource(path);
+    if (!resource.isValid())
+        return nullptr;
+    auto entry = std::make_shared<Symbol>();
+    entry->svg = resource.uncompressedData();
+    m_loaded.insert(name, entry);
     return entry.get();
 }
 
 bool SymbolLibrary::hasLayers(const QString &name)
 {
     const QMutexLocker lock(&m_mutex);
-    const Symbol *found = symbol(name);
-    return found && found->primaryLayer && found->secondaryLayer;
+    Symbol *found = symbol(name);
+    if (!found)
+        return false;
+    found->splitLayers();
+    return found->primaryLayer && found->secondaryLayer;
 }
 
 bool SymbolLibrary::render(const QString &name, Part part, QPainter &painter, const QRectF &target)
@@ -110,12 +142,14 @@ bool SymbolLibrary::render(const QString &name, Part part, QPainter &painter, co
     QSvgRenderer *renderer = nullptr;
     switch (part) {
     case Part::Whole:
-        renderer = found->whole.get();
+        renderer = found->wholeRenderer();
         break;
     case Part::PrimaryLayer:
+        found->splitLayers();
         renderer = found->primaryLayer.get();
         break;
     case Part::SecondaryLayer:
+        found->splitLayers();
         renderer = found->secondaryLayer.get();
         break;
     }

@@ -20,7 +20,12 @@ class SymbolLibrary {
 public:
     enum class Part { Whole, PrimaryLayer, SecondaryLayer };
 
+    // The program's library. One of its own starts with nothing loaded, as the program does.
     static SymbolLibrary &shared();
+    SymbolLibrary();
+    ~SymbolLibrary();
+    SymbolLibrary(const SymbolLibrary &) = delete;
+    SymbolLibrary &operator=(const SymbolLibrary &) = delete;
 
     bool has(const QString &name) const;
     QStringList names() const;
@@ -36,11 +41,10 @@ public:
 private:
     struct Symbol;
 
-    SymbolLibrary();
-    ~SymbolLibrary();
+    // The symbol's resource, or empty for a name that cannot be one.
+    static QString resourcePath(const QString &name);
     Symbol *symbol(const QString &name);
 
-    QStringList m_names;
     QMutex m_mutex;
     QHash<QString, std::shared_ptr<Symbol>> m_loaded;
 };

@@ -270,9 +270,10 @@ QString CanvasHeader::weekBadge() const
 
 void CanvasHeader::refresh()
 {
+    const QString shownTitle = title();
     for (bool compact : {false, true}) {
         QWidget *row = compact ? m_compact : m_full;
-        row->findChild<QLabel *>(partName(compact, QStringLiteral("title")))->setText(title());
+        row->findChild<QLabel *>(partName(compact, QStringLiteral("title")))->setText(shownTitle);
         if (auto *badge = row->findChild<QLabel *>(partName(compact, QStringLiteral("week"))))
             badge->setText(weekBadge());
         row->findChild<QWidget *>(partName(compact, QStringLiteral("sidebar")))->setVisible(m_sidebarCollapsed);

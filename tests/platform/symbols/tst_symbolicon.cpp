@@ -1,7 +1,12 @@
 #include "platform/symbols/SymbolIcon.h"
+#include "platform/symbols/SymbolLibrary.h"
 #include "tests/support/TestMain.h"
 
+#include <QPainter>
+
 using talvor::SymbolIcon;
+using talvor::SymbolLibrary;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -45,14 +50,72 @@ class TestSymbolIcon : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void knownSymbols_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("known");
+
+        QTest::newRow("one layer") << u"checklist"_s << true;
+        QTest::newRow("two layers") << u"record.circle.fill"_s << true;
+        QTest::newRow("unknown") << u"record.circle.slash"_s << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("other case") << u"Checklist"_s << false;
+        QTest::newRow("with the suffix") << u"checklist.svg"_s << false;
+        QTest::newRow("a path out and back") << u"../symbols/checklist"_s << false;
+        QTest::newRow("the source folder") << u"svg/checklist"_s << false;
+    }
+
     void knownSymbols()
     {
-        QVERIFY(SymbolIcon::has(QStringLiteral("checklist")));
-        QVERIFY(SymbolIcon::has(QStringLiteral("record.circle.fill")));
-        QVERIFY(!SymbolIcon::has(QStringLiteral("record.circle.slash")));
-        QVERIFY(!SymbolIcon::has(QString()));
-        QVERIFY(SymbolIcon::names().contains(QStringLiteral("checklist")));
-        QVERIFY(SymbolIcon::names().contains(QStringLiteral("record.circle.fill")));
+        QFETCH(QString, name);
+        QFETCH(bool, known);
+
+        QCOMPARE(SymbolIcon::has(name), known);
+        QCOMPARE(SymbolIcon::names().contains(name), known);
+    }
+
+    void everyListedSymbolIsKnown()
+    {
+        const QStringList names = SymbolIcon::names();
+        QVERIFY(names.size() > 100);
+        for (const QString &name : names)
+            QVERIFY2(SymbolIcon::has(name), qPrintable(name));
+    }
+
+    // A library that has drawn nothing yet gives a layer as readily as one that drew the whole.
+    void layersAskedForFirst()
+    {
+        const QRectF target(0, 0, 48, 48);
+        const QString ring = u"record.circle.fill"_s;
+        const auto drawn = [&](SymbolLibrary &library, SymbolLibrary::Part part) {
+            QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            return library.render(ring, part, painter, target) ? image : QImage();
+        };
+
+        SymbolLibrary fresh;
+        const QImage primary = drawn(fresh, SymbolLibrary::Part::PrimaryLayer);
+        QVERIFY(!primary.isNull());
+        QVERIFY(fresh.hasLayers(ring));
+        const QImage whole = drawn(fresh, SymbolLibrary::Part::Whole);
+        QVERIFY(!whole.isNull());
+
+        SymbolLibrary wholeFirst;
+        QCOMPARE(drawn(wholeFirst, SymbolLibrary::Part::Whole), whole);
+        QCOMPARE(drawn(wholeFirst, SymbolLibrary::Part::PrimaryLayer), primary);
+        QVERIFY(primary != whole);
+
+        SymbolLibrary plain;
+        QPainter painter;
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        painter.begin(&image);
+        QVERIFY(!plain.render(u"checklist"_s, SymbolLibrary::Part::SecondaryLayer, painter, target));
+        QVERIFY(!plain.render(u"no.such.symbol"_s, SymbolLibrary::Part::Whole, painter, target));
+        QVERIFY(plain.render(u"checklist"_s, SymbolLibrary::Part::Whole, painter, target));
+        painter.end();
+        QVERIFY(!plain.hasLayers(u"checklist"_s));
+        QVERIFY(!plain.hasLayers(u"no.such.symbol"_s));
     }
 
     void everySymbolIsTintedWhole_data()
@@ -133,7 +196,10 @@ private Q_SLOTS:
         const QList<QPixmap> others {SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::red),
                                      SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::blue, faint),
                                      SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::red, QColor(0, 0, 255, 64)),
+                                     SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, QColor(255, 0, 0, 128), faint),
+                                     SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::red, QColor(255, 0, 0, 128)),
                                      SymbolIcon::pixmap(ring, QSize(24, 24), 1.5, Qt::red, faint),
+                                     SymbolIcon::pixmap(ring, QSize(24, 24), 1.25, Qt::red, faint),
                                      SymbolIcon::pixmap(ring, QSize(24, 23), 1.0, Qt::red, faint),
                                      SymbolIcon::pixmap(QStringLiteral("checklist"), QSize(24, 24), 1.0, Qt::red, faint)};
         for (const QPixmap &other : others) {
