@@ -130,11 +130,19 @@ void EventBlockView::followInputs()
     // The description is set only where it differs, as each setting tells the toolkit of a
     // change.
     setObjectName(u"calendar.block."_qs + m_itemID);
-    m_timeRange = CanvasScale::timeRangeLabel(m_inputs.item.start(), m_inputs.item.end(), m_inputs.placement.calendar);
+    m_timeRange.reset();
     if (const QString description = u"calendar.block."_qs + focusName(m_inputs.focus);
         accessibleDescription() != description)
         setAccessibleDescription(description);
     setAcceptDrops(acceptsContextDrops());
+}
+
+const QString &EventBlockView::timeRange() const
+{
+    if (!m_timeRange)
+        m_timeRange =
+            CanvasScale::timeRangeLabel(m_inputs.item.start(), m_inputs.item.end(), m_inputs.placement.calendar);
+    return *m_timeRange;
 }
 
 bool EventBlockView::event(QEvent *event)
@@ -210,6 +218,7 @@ void EventBlockView::setPlacement(const BlockGeometry::Placement &placement)
 {
     m_inputs.placement = placement;
     m_drag.setPlacement(placement);
+    m_timeRange.reset();
     m_pictureStale = true;
     placeAt(placedRect());
 }
@@ -368,8 +377,9 @@ const QPixmap &EventBlockView::restingPicture()
     // from anywhere in the program, and the reload after keeps the block as it is.
     if (hasRestingPicture())
         return m_picture.pixmap;
-    BlockPictures::Key key = RestingBlock::key(m_inputs, m_drag.isDragging(), m_drag.frame(), m_timeRange, size(),
-                                               devicePixelRatioF(), palette(), font());
+    BlockPictures::Key key = RestingBlock::key(
+        m_inputs, m_drag.isDragging(), m_drag.frame(), [this] { return timeRange(); }, size(), devicePixelRatioF(),
+        palette(), font());
     if (m_picture.pixmap.isNull() || !(key == m_pictureKey))
         m_picture = RestingBlock::picture(key, BlockPictures::shared());
     m_pictureKey = std::move(key);

@@ -162,8 +162,10 @@ private:
     bool m_popped = false;
     bool m_popping = false;
     bool m_paintedAtRest = false;
-    // The item's time range, formatted once: blocks are built again at every reload.
-    QString m_timeRange;
+    // The item's time range as labelled, written the first time a picture or tool asks and kept
+    // until the item or its placement changes: most blocks of a start are never drawn.
+    const QString &timeRange() const;
+    mutable std::optional<QString> m_timeRange;
     // The block as it rests, drawn or found for m_pictureKey, which is stale once the inputs,
     // frame or drag changed.
     BlockPictures::Picture m_picture;

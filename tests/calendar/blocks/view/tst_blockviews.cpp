@@ -124,6 +124,7 @@ private Q_SLOTS:
     void blockPicturesStayWithinTheirBudget();
     void blocksOfOneSizeShareOnlyTheFillTheyShow_data();
     void blocksOfOneSizeShareOnlyTheFillTheyShow();
+    void onlyABlockTallEnoughWritesItsTimes();
     void wrappedTextsFollowTheirFontAndWidth();
     void reminderDropArea();
 };
@@ -390,7 +391,7 @@ void BlockViewsTest::aBlockTakenOverShowsItsNewItem()
                     {});
     QCoreApplication::sendEvent(block, &far);
     QTest::mouseRelease(block, Qt::LeftButton, {}, down);
-    QCOMPARE(column.moves, QList<Date>{local(2025, 3, 5, 15)});
+    QCOMPARE(column.moves, QList<Date> {local(2025, 3, 5, 15)});
 }
 
 void BlockViewsTest::aReloadKeepsTheBlock()
@@ -443,7 +444,15 @@ void BlockViewsTest::aChangedBlockPaintsWhatItShows_data()
         item.asEvent()->event->setStartDate(local(2025, 3, 5, 9, 15));
         item.asEvent()->event->setEndDate(local(2025, 3, 5, 10, 15));
     });
-    QTest::newRow("narrower") << standup << nothing << reloaded(standup, [](PlannedItem &) {}, 60);
+    QTest::newRow("narrower") << standup << nothing
+                              << reloaded(
+                                     standup, [](PlannedItem &) {}, 60);
+    // The column's day now in another zone: the same frame, other times.
+    QTest::newRow("other zone") << standup << nothing << BlockChange([](Column &column) {
+        BlockGeometry::Placement placement = column.inputs(nineOClock()).placement;
+        placement.calendar = *CivilCalendar::inTimeZone(u"Asia/Tokyo"_qs, QLocale(u"en_US"_qs));
+        column.block->setPlacement(placement);
+    });
     QTest::newRow("completed") << call << nothing << reloaded(call, [](PlannedItem &item) {
         item.asReminder()->reminder->setCompleted(true);
     });
@@ -545,6 +554,30 @@ void BlockViewsTest::blocksOfOneSizeShareOnlyTheFillTheyShow()
         QVERIFY(first != second);
         QCOMPARE(RestingBlock::paint(plainFirst ? plain : other).pixmap.toImage(), first);
     }
+}
+
+// Writing a time range costs more than the rest of a key: a block too short to show its times
+// never writes them, and short blocks that differ only in their times share their picture.
+void BlockViewsTest::onlyABlockTallEnoughWritesItsTimes()
+{
+    Column column(nineOClock());
+    const EventBlockView::Inputs inputs = column.inputs(nineOClock());
+    const BlockGeometry::Frame frame = BlockGeometry::frame(inputs.item, inputs.placement);
+    int asked = 0;
+    const auto keyOf = [&](int height, const QString &times) {
+        return RestingBlock::key(
+            inputs, false, frame,
+            [&asked, times] {
+                ++asked;
+                return times;
+            },
+            QSize(118, height), 1, column.block->palette(), column.block->font());
+    };
+    const int shortest = int(BlockGeometry::compactBelow);
+    QVERIFY(keyOf(shortest - 1, u"9:00 AM – 10:00 AM"_qs) == keyOf(shortest - 1, u"9:15 AM – 10:15 AM"_qs));
+    QCOMPARE(asked, 0);
+    QCOMPARE(keyOf(shortest, u"9:00 AM – 10:00 AM"_qs).timeRange, u"9:00 AM – 10:00 AM"_qs);
+    QCOMPARE(asked, 1);
 }
 
 void BlockViewsTest::blockPicturesStayWithinTheirBudget()
