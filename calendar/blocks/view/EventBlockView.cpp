@@ -58,11 +58,14 @@ public:
         return state;
     }
 
-    // The block's name is its item's title.
+    // The block's name is its item's title, its description "calendar.block.<focus>".
     QString text(QAccessible::Text kind) const override
     {
+        const auto *block = static_cast<const EventBlockView *>(widget());
         if (kind == QAccessible::Name)
-            return static_cast<const EventBlockView *>(widget())->item().title();
+            return block->item().title();
+        if (kind == QAccessible::Description)
+            return u"calendar.block."_qs + focusName(block->focusState());
         return QAccessibleWidget::text(kind);
     }
 
@@ -125,16 +128,21 @@ EventBlockView::EventBlockView(Inputs inputs, QString itemID, GhostBox *ghosts, 
 
 void EventBlockView::followInputs()
 {
-    // The title reaches the tooltip and accessibility when they ask for it (event, the
-    // accessible interface): a day step hands many blocks to other items, and few are asked.
-    // The description is set only where it differs, as each setting tells the toolkit of a
-    // change.
+    // The title and the focus reach the tooltip and accessibility when they ask for them (event,
+    // the accessible interface): a start makes hundreds of blocks and a day step hands many to
+    // other items, and few are asked. Setting them on the widget would make each block's
+    // accessible object and tell the toolkit of a change, with no tool listening.
     setObjectName(u"calendar.block."_qs + m_itemID);
     m_timeRange.reset();
-    if (const QString description = u"calendar.block."_qs + focusName(m_inputs.focus);
-        accessibleDescription() != description)
-        setAccessibleDescription(description);
     setAcceptDrops(acceptsContextDrops());
+}
+
+void EventBlockView::tellTools(QAccessible::Event change)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent told(this, change);
+    QAccessible::updateAccessibility(&told);
 }
 
 const QString &EventBlockView::timeRange() const
@@ -175,17 +183,18 @@ bool EventBlockView::adopt(Inputs inputs, QString itemID)
 {
     if (!takes(inputs))
         return false;
-    // Assistive tools that keep the block's name hear that it changed.
-    const bool renamed = QAccessible::isActive() && inputs.item.title() != m_inputs.item.title();
+    // Assistive tools that keep the block's name and description hear that they changed.
+    const bool renamed = inputs.item.title() != m_inputs.item.title();
+    const bool refocused = inputs.focus != m_inputs.focus;
     m_inputs = std::move(inputs);
     m_itemID = std::move(itemID);
     m_drag = BlockDrag(m_inputs.item, m_inputs.placement, std::move(m_inputs.handlers), m_ghosts,
                        [this] { return m_motion.reduceMotion(); });
     followInputs();
-    if (renamed) {
-        QAccessibleEvent named(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
-    }
+    if (renamed)
+        tellTools(QAccessible::NameChanged);
+    if (refocused)
+        tellTools(QAccessible::DescriptionChanged);
     placeAt(placedRect());
     // A resting block learns where it stands in the window as it shows or is pressed.
     if (!rests())
@@ -294,7 +303,7 @@ void EventBlockView::setFocusState(BlockFocus focus)
     if (focus == m_inputs.focus)
         return;
     m_inputs.focus = focus;
-    setAccessibleDescription(u"calendar.block."_qs + focusName(focus));
+    tellTools(QAccessible::DescriptionChanged);
     refresh();
 }
 

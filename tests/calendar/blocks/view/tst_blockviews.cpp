@@ -9,6 +9,7 @@
 #include "links/drag/DragPayloads.h"
 #include "localization/Localization.h"
 #include "toolkit/Motion.h"
+#include "tests/calendar/blocks/view/BlockDescription.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
@@ -90,6 +91,31 @@ QString toolTipShown(QWidget *block)
     return QToolTip::text();
 }
 
+// The objects whose accessible interfaces were asked for while it lives: its factory is asked
+// first and makes none.
+class InterfacesAsked {
+public:
+    InterfacesAsked()
+    {
+        asked().clear();
+        QAccessible::installFactory(record);
+    }
+    ~InterfacesAsked() { QAccessible::removeFactory(record); }
+    bool contains(const QObject *object) const { return asked().contains(object); }
+
+private:
+    static QList<const QObject *> &asked()
+    {
+        static QList<const QObject *> objects;
+        return objects;
+    }
+    static QAccessibleInterface *record(const QString &, QObject *object)
+    {
+        asked().append(object);
+        return nullptr;
+    }
+};
+
 PlannedItem nineOClock()
 {
     return eventItem(u"Standup"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10));
@@ -104,6 +130,7 @@ private Q_SLOTS:
     void init() { Localization::shared().setLanguage(Localization::Language::English); }
 
     void identityAndMenu();
+    void theDescriptionReachesToolsAsTheFocusChanges();
     void clicksAndDrags();
     void resizeByTheBottomEdge();
     void completionMark();
@@ -133,7 +160,7 @@ void BlockViewsTest::identityAndMenu()
 {
     Column event(nineOClock());
     QCOMPARE(event.block->objectName(), u"calendar.block."_qs + nineOClock().id());
-    QCOMPARE(event.block->accessibleDescription(), u"calendar.block.none"_qs);
+    QCOMPARE(accessibleDescription(event.block), u"calendar.block.none"_qs);
     QCOMPARE(event.block->geometry(), QRect(0, 504, 118, 56));
     QCOMPARE(event.block->menuEntries(), QStringList {u"Edit…"_qs});
     QVERIFY(event.block->acceptDrops());
@@ -145,6 +172,33 @@ void BlockViewsTest::identityAndMenu()
     QVERIFY(reminder.block->refill(reminder.inputs(call)));
     QCOMPARE(reminder.block->menuEntries(), (QStringList {u"Edit…"_qs, u"Return to list"_qs}));
     QVERIFY(!reminder.block->acceptDrops());
+}
+
+// A block makes no accessible object as it is made: a start makes hundreds, and no tool may be
+// running. Its description is its focus whenever a tool asks, through its accessible interface.
+void BlockViewsTest::theDescriptionReachesToolsAsTheFocusChanges()
+{
+    // The blocks' factory is installed with the first block: the recorder is asked before it.
+    Column column(nineOClock());
+    const PlannedItem retro = eventItem(u"Retro"_qs, local(2025, 3, 5, 14), local(2025, 3, 5, 15));
+    EventBlockView *block = nullptr;
+    {
+        const InterfacesAsked asked;
+        // Made hidden in a shown column, as the blocks a column paints at rest are.
+        block = new EventBlockView(column.inputs(retro), retro.id(), &column.ghosts, column.motion, column.column);
+        QVERIFY(!asked.contains(block));
+        QCOMPARE(accessibleDescription(block), u"calendar.block.none"_qs);
+        QVERIFY(asked.contains(block));
+    }
+    block->setFocusState(BlockFocus::Dimmed);
+    QCOMPARE(accessibleDescription(block), u"calendar.block.dimmed"_qs);
+    // A reload that brings the item in focus, and the block handed to another item out of focus.
+    EventBlockView::Inputs linked = column.inputs(retro);
+    linked.focus = BlockFocus::Linked;
+    QVERIFY(block->refill(std::move(linked)));
+    QCOMPARE(accessibleDescription(block), u"calendar.block.linked"_qs);
+    QVERIFY(block->takeOver(column.inputs(nineOClock()), nineOClock().id()));
+    QCOMPARE(accessibleDescription(block), u"calendar.block.none"_qs);
 }
 
 void BlockViewsTest::clicksAndDrags()
