@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QMimeData>
 #include <QTest>
 #include <QPointer>
@@ -153,6 +154,8 @@ private Q_SLOTS:
     void blocksOfOneSizeShareOnlyTheFillTheyShow();
     void onlyABlockTallEnoughWritesItsTimes();
     void wrappedTextsFollowTheirFontAndWidth();
+    void wrappedTextsDrawAsTheirLinesWritten_data();
+    void wrappedTextsDrawAsTheirLinesWritten();
     void reminderDropArea();
 };
 
@@ -694,6 +697,87 @@ void BlockViewsTest::wrappedTextsFollowTheirFontAndWidth()
     QCOMPARE(drawn(11, 60, 1), 1);
     QCOMPARE(drawn(11, 180, 4), small);
     QCOMPARE(image, first);
+}
+
+void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("struckOut");
+    const QStringList texts {
+        u"Standup"_qs,
+        u"Quarterly planning review with the whole team"_qs,
+        u"Weltmeisterschaftsqualifikationsspiel heute"_qs,
+        u"Tea  with   Ana"_qs,
+        u"Office affluent fifth fjord Toyota AVAWA"_qs,
+        u"Планёрка отдела продаж"_qs,
+        u"Cafe\u0301 de\u0301jeuner sur l’herbe"_qs,
+        u"会議室で四半期の計画を見直す"_qs,
+        u"  Leading and trailing  "_qs,
+        u"9:00\u202FAM – 10:30\u202FAM"_qs,
+    };
+    for (const QString &text : texts) {
+        QTest::addRow("13 px: %s", qPrintable(text)) << text << 13 << false;
+        QTest::addRow("11 px, struck out: %s", qPrintable(text)) << text << 11 << true;
+    }
+}
+
+// A wrapped text draws exactly what the toolkit draws of the lines it is wrapped and cut into
+// (QTextLayout's lines, the last or a word too wide for the width cut by QFontMetricsF's
+// elision), at every width a block takes and on one to three lines.
+void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, struckOut);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::DemiBold);
+    font.setStrikeOut(struckOut);
+    const QFontMetricsF metrics(font);
+    const auto written = [&](qreal width, int maxLines) {
+        QStringList lines;
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        while (lines.size() < maxLines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            const QString part = text.mid(line.textStart(), line.textLength());
+            const bool last = lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size();
+            if (!last && (line.naturalTextWidth() <= width || metrics.horizontalAdvance(part.trimmed()) <= width)) {
+                lines.append(part.trimmed());
+                continue;
+            }
+            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            if (last)
+                break;
+        }
+        layout.endLayout();
+        return lines;
+    };
+    QImage drawn(260, 60, QImage::Format_ARGB32_Premultiplied);
+    QImage expected = drawn;
+    for (int width = 8; width <= 240; width += 3) {
+        for (int maxLines = 1; maxLines <= 3; ++maxLines) {
+            drawn.fill(Qt::white);
+            expected.fill(Qt::white);
+            QPainter painter(&drawn);
+            painter.setFont(font);
+            const qreal height = BlockText::drawWrapped(painter, QRectF(4, 2, width, 56), text, maxLines);
+            painter.end();
+            const QStringList lines = written(width, maxLines);
+            QPainter reference(&expected);
+            reference.setFont(font);
+            for (int i = 0; i < lines.size(); ++i)
+                reference.drawText(QPointF(4, 2 + i * metrics.lineSpacing() + metrics.ascent()), lines.at(i));
+            reference.end();
+            QVERIFY2(drawn == expected,
+                     qPrintable(u"%1 px wide on %2 lines: %3"_qs.arg(width).arg(maxLines).arg(lines.join(u" / "_qs))));
+            QCOMPARE(height, lines.size() * metrics.lineSpacing());
+        }
+    }
 }
 
 void BlockViewsTest::reminderDropArea()
