@@ -106,7 +106,6 @@ EventBlockView::EventBlockView(Inputs inputs, QString itemID, GhostBox *ghosts, 
     Q_UNUSED(accessible);
     followInputs();
     m_popping = m_inputs.popsOnAppear;
-    setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     if (m_inputs.item.asReminder() && m_inputs.onToggleComplete) {
         m_completion = new QToolButton(this);
@@ -346,6 +345,9 @@ void EventBlockView::resizeEvent(QResizeEvent *event)
 
 void EventBlockView::showEvent(QShowEvent *event)
 {
+    // The pointer's moves without a button reach the block once it shows: a block that rests
+    // from the start, as most do, never tells the toolkit it follows them.
+    setMouseTracking(true);
     updateGlobalFrame();
     QWidget::showEvent(event);
     if (m_inputs.popsOnAppear && !m_popped)

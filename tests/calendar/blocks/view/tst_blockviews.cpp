@@ -378,6 +378,7 @@ void BlockViewsTest::edgesShowTheResizeCursor()
 {
     Column column(nineOClock());
     EventBlockView *block = column.block;
+    QVERIFY(block->hasMouseTracking());
     const auto pointAt = [block](int y) {
         QMouseEvent move(QEvent::MouseMove, QPointF(50, y), block->mapToGlobal(QPointF(50, y)), Qt::NoButton,
                          Qt::NoButton, {});

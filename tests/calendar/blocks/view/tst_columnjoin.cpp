@@ -1137,6 +1137,8 @@ void ColumnJoinTest::whatComesOverARestingBlockWakesIt()
     }
     QVERIFY(review->isVisible());
     QVERIFY(!review->rests());
+    // Woken, it follows the pointer without a button, for the cursor its edges show.
+    QVERIFY(review->hasMouseTracking());
     QVERIFY(lunch->rests());
     if (type != QEvent::MouseMove)
         return;
