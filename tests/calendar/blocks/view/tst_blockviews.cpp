@@ -705,6 +705,7 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<bool>("struckOut");
+    QTest::addColumn<qreal>("pixelRatio");
     const QStringList texts {
         u"Standup"_qs,
         u"Quarterly planning review with the whole team"_qs,
@@ -718,19 +719,22 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten_data()
         u"9:00\u202FAM – 10:30\u202FAM"_qs,
     };
     for (const QString &text : texts) {
-        QTest::addRow("13 px: %s", qPrintable(text)) << text << 13 << false;
-        QTest::addRow("11 px, struck out: %s", qPrintable(text)) << text << 11 << true;
+        QTest::addRow("13 px: %s", qPrintable(text)) << text << 13 << false << qreal(1);
+        QTest::addRow("11 px, struck out: %s", qPrintable(text)) << text << 11 << true << qreal(1);
+        QTest::addRow("13 px at twice the pixels: %s", qPrintable(text)) << text << 13 << false << qreal(2);
     }
 }
 
 // A wrapped text draws exactly what the toolkit draws of the lines it is wrapped and cut into
 // (QTextLayout's lines, the last or a word too wide for the width cut by QFontMetricsF's
-// elision), at every width a block takes and on one to three lines.
+// elision), at every width a block takes, on one to three lines and at the pixel ratios of
+// ordinary and dense screens.
 void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten()
 {
     QFETCH(QString, text);
     QFETCH(int, pixelSize);
     QFETCH(bool, struckOut);
+    QFETCH(qreal, pixelRatio);
     QFont font = QGuiApplication::font();
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::DemiBold);
@@ -758,7 +762,8 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten()
         layout.endLayout();
         return lines;
     };
-    QImage drawn(260, 60, QImage::Format_ARGB32_Premultiplied);
+    QImage drawn(QSize(260, 60) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(pixelRatio);
     QImage expected = drawn;
     for (int width = 8; width <= 240; width += 3) {
         for (int maxLines = 1; maxLines <= 3; ++maxLines) {
