@@ -1,6 +1,7 @@
 #include "calendar/blocks/view/BlockText.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -30,10 +31,14 @@ struct Line {
     QList<QGlyphRun> glyphs;
 };
 
-// The lines of the texts last wrapped, a few weeks of busy days' titles and time ranges.
+// The lines of the texts last wrapped, a few weeks of busy days' titles and time ranges. Their
+// glyphs hold their fonts, which go with the application.
 QCache<Wrapping, QList<Line>> &keptLines()
 {
-    static QCache<Wrapping, QList<Line>> kept(4096);
+    static QCache<Wrapping, QList<Line>> kept = [] {
+        qAddPostRoutine([] { kept.clear(); });
+        return QCache<Wrapping, QList<Line>>(4096);
+    }();
     return kept;
 }
 
