@@ -1,5 +1,6 @@
 #include "bench/support/BenchSupport.h"
 #include "calendar/blocks/model/GhostBox.h"
+#include "calendar/blocks/view/BlockText.h"
 #include "calendar/blocks/view/DayColumnDecorator.h"
 #include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/MonthGrid.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
@@ -147,15 +149,15 @@ void oneBusyDay(Screen &screen, int perDay)
 {
     for (int i = 0; i < perDay; ++i)
         screen.put(QStringLiteral("day-%1").arg(i),
-                   QDateTime(QDate(2025, 3, 12), QTime(0, 0)).addSecs(qint64(i % 200) * 7 * 60),
-                   30 + (i * 13) % 90);
+                   QDateTime(QDate(2025, 3, 12), QTime(0, 0)).addSecs(qint64(i % 200) * 7 * 60), 30 + (i * 13) % 90);
 }
 
 // The column filter and the overlap layout of one day, as a new reload tick computes them.
 void BM_ColumnFilterAndLayout(benchmark::State &state)
 {
     const int perDay = int(state.range(0));
-    Screen &s = screen(QStringLiteral("column-%1").arg(perDay), [perDay](Screen &screen) { oneBusyDay(screen, perDay); });
+    Screen &s =
+        screen(QStringLiteral("column-%1").arg(perDay), [perDay](Screen &screen) { oneBusyDay(screen, perDay); });
     s.load(CalendarViewModel::Mode::Week);
     const Date day = s.model.calendar().startOfDay(Date::fromDateTime(QDateTime(QDate(2025, 3, 12), QTime(0, 0))));
     const Date dayEnd = *s.model.calendar().addingDays(day, 1);
@@ -181,11 +183,11 @@ void BM_PaintWeek(benchmark::State &state)
             screen.put(QStringLiteral("allday-%1").arg(i), QDateTime(QDate(2025, 3, 10 + i % 6), QTime(0, 0)), 0, true);
     });
     s.load(CalendarViewModel::Mode::Week);
-    CalendarCanvasView canvas(CalendarCanvasServices{s.model, s.clock, nullptr, nullptr, {}, {}});
+    CalendarCanvasView canvas(CalendarCanvasServices {s.model, s.clock, nullptr, nullptr, {}, {}});
     canvas.resize(1200, 900);
     canvas.show();
     QCoreApplication::processEvents();
-    canvas.controller().setTaskFocus(QSet<QString>{QStringLiteral("tvevent1:none")});
+    canvas.controller().setTaskFocus(QSet<QString> {QStringLiteral("tvevent1:none")});
     QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
@@ -215,7 +217,7 @@ void BM_PaintMonth(benchmark::State &state)
 {
     Screen &s = screen(QStringLiteral("month"), [](Screen &) {});
     s.load(CalendarViewModel::Mode::Month);
-    CalendarCanvasView canvas(CalendarCanvasServices{s.model, s.clock, nullptr, nullptr, {}, {}});
+    CalendarCanvasView canvas(CalendarCanvasServices {s.model, s.clock, nullptr, nullptr, {}, {}});
     canvas.resize(1200, 900);
     canvas.show();
     QCoreApplication::processEvents();
@@ -231,23 +233,25 @@ BENCHMARK(BM_PaintMonth)->Unit(benchmark::kMillisecond);
 struct EventBlocks {
     explicit EventBlocks(Screen &screen)
         : screen(screen),
-          drafts(ReminderDraftFileOptions{screen.root + QStringLiteral("-drafts/reminder-drafts.json")}),
-          reminders(RemindersViewModel::Services{screen.storeGateway, screen.schedules, drafts, screen.diagnostics, nullptr},
-                    RemindersPreferences{}, screen.clock, CivilCalendar(QLocale(QStringLiteral("de_DE"))))
+          drafts(ReminderDraftFileOptions {screen.root + QStringLiteral("-drafts/reminder-drafts.json")}),
+          reminders(
+              RemindersViewModel::Services {screen.storeGateway, screen.schedules, drafts, screen.diagnostics, nullptr},
+              RemindersPreferences {}, screen.clock, CivilCalendar(QLocale(QStringLiteral("de_DE"))))
     {
         motion.setReduceMotion(true);
     }
 
     std::unique_ptr<ColumnDecorations> decorate(const ColumnContext &context)
     {
-        DayColumnBlocks::Services blocks{screen.model, reminders, nullptr, {}, {}, nullptr, {}, {}, {}, {}, {}, {}, {}, nullptr};
-        return std::make_unique<DayColumnDecorator>(context, DayColumnDecorator::Services{blocks, &ghosts, motion});
+        DayColumnBlocks::Services blocks {screen.model, reminders, nullptr, {}, {}, nullptr, {},
+                                          {},           {},        {},      {}, {}, {},      nullptr};
+        return std::make_unique<DayColumnDecorator>(context, DayColumnDecorator::Services {blocks, &ghosts, motion});
     }
 
     Screen &screen;
     ReminderDraftStore drafts;
     RemindersViewModel reminders;
-    GhostBox ghosts{screen.clock};
+    GhostBox ghosts {screen.clock};
     Motion motion;
 };
 
@@ -387,7 +391,7 @@ void BM_WeekDayStep(benchmark::State &state)
     ColumnDecorationsFactory decorations;
     if (eventBlocks)
         decorations = [&blocks](const ColumnContext &context) { return blocks.decorate(context); };
-    CalendarCanvasView canvas(CalendarCanvasServices{s.model, s.clock, nullptr, nullptr, {}, decorations});
+    CalendarCanvasView canvas(CalendarCanvasServices {s.model, s.clock, nullptr, nullptr, {}, decorations});
     canvas.resize(1400, 900);
     std::optional<FloatingCapsule> floating;
     if (capsule)
@@ -482,7 +486,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !m_inside && watched->objectName() == QLatin1String("calendar.block.resting")) {
+        if (event->type() == QEvent::Paint && !m_inside &&
+            watched->objectName() == QLatin1String("calendar.block.resting")) {
             m_inside = true;
             QCoreApplication::sendEvent(watched, event);
             m_inside = false;
@@ -521,9 +526,10 @@ void BM_WeekFirstShow(benchmark::State &state)
         QElapsedTimer phase;
         const double mainThreadBefore = mainThreadMilliseconds();
         phase.start();
-        CalendarCanvasView canvas(CalendarCanvasServices{
-            s.model, s.clock, nullptr, nullptr, {},
-            [&decorated](const ColumnContext &context) { return decorated.decorate(context); }});
+        CalendarCanvasView canvas(
+            CalendarCanvasServices {s.model, s.clock, nullptr, nullptr, {}, [&decorated](const ColumnContext &context) {
+                                        return decorated.decorate(context);
+                                    }});
         // Each run in a type of its own, which no earlier picture or text line was made in: the
         // spacing between words moves no glyph by a pixel.
         QFont font = canvas.font();
@@ -586,6 +592,52 @@ void BM_HeaderFirstBuild(benchmark::State &state)
     state.counters["main_cpu_ms"] = mainThreadMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_HeaderFirstBuild)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The titles and times of a week's blocks drawn for the first time, at the widths a busy week
+// gives them (a column shared by one to four blocks) and on the lines their heights allow: a
+// start draws each once. Each run in a type of its own, which no earlier run shaped.
+void BM_BlockTextFirstDraw(benchmark::State &state)
+{
+    const QStringList texts {
+        QStringLiteral("Quarterly planning review"),
+        QStringLiteral("1:1 with Ana"),
+        QStringLiteral("Dentist"),
+        QStringLiteral("Flight to Berlin LH 1234"),
+        QStringLiteral("Team standup"),
+        QStringLiteral("Lunch with the design team at the corner place"),
+        QStringLiteral("Focus time: write the migration plan"),
+        QStringLiteral("Pick up the kids"),
+        QStringLiteral("Board meeting preparation"),
+        QStringLiteral("Gym"),
+        QStringLiteral("Call with the insurance about the claim"),
+        QStringLiteral("Interview: backend engineer"),
+        QStringLiteral("Sprint retrospective"),
+        QStringLiteral("Weekly groceries"),
+        QStringLiteral("Parent-teacher conference"),
+        QStringLiteral("Review pull requests"),
+        QStringLiteral("09:00 – 10:30"),
+        QStringLiteral("13:15 – 14:00"),
+        QStringLiteral("16:45 – 18:00"),
+    };
+    QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+    static int runs = 0;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(13);
+        font.setWeight(QFont::DemiBold);
+        font.setWordSpacing(0.001 * ++runs);
+        painter.setFont(font);
+        for (const QString &text : texts) {
+            for (const qreal width : {28.0, 42.0, 64.0, 106.0, 150.0}) {
+                for (const int lines : {1, 3})
+                    benchmark::DoNotOptimize(BlockText::drawWrapped(painter, QRectF(0, 0, width, 60), text, lines));
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * texts.size() * 10);
+}
+BENCHMARK(BM_BlockTextFirstDraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

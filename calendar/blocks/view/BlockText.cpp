@@ -1,7 +1,9 @@
 #include "calendar/blocks/view/BlockText.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -23,17 +25,132 @@ size_t qHash(const Wrapping &wrapping, size_t seed = 0)
     return qHashMulti(seed, wrapping.text, wrapping.width, wrapping.maxLines, wrapping.font.pixelSize());
 }
 
-// The lines of the texts last wrapped, a few weeks of busy days' titles and time ranges.
-QCache<Wrapping, QStringList> &keptLines()
+// A line as drawn: its text, and its glyphs placed from the left end of its baseline.
+struct Line {
+    QString text;
+    QList<QGlyphRun> glyphs;
+};
+
+// The lines of the texts last wrapped, a few weeks of busy days' titles and time ranges. Their
+// glyphs hold their fonts, which go with the application.
+QCache<Wrapping, QList<Line>> &keptLines()
 {
-    static QCache<Wrapping, QStringList> kept(4096);
+    static QCache<Wrapping, QList<Line>> kept = [] {
+        qAddPostRoutine([] { kept.clear(); });
+        return QCache<Wrapping, QList<Line>>(4096);
+    }();
     return kept;
 }
 
-QStringList laidOutLines(const QString &text, const QFont &font, qreal width, int maxLines)
+// Wider than any block: a line this wide takes the rest of its text.
+constexpr qreal unbounded = 1e6;
+
+// The glyphs `line` shaped for its text from `from` to `to`, moved so that `from` lies at the
+// left end of the baseline.
+QList<QGlyphRun> glyphsOf(const QTextLine &line, int from, int to)
 {
-    const QFontMetricsF metrics(font);
-    QStringList lines;
+    QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
+    const QPointF origin(line.cursorToX(from), line.y() + line.ascent());
+    for (QGlyphRun &run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF &position : positions)
+            position -= origin;
+        run.setPositions(positions);
+    }
+    return runs;
+}
+
+// `text` shaped on a line of its own.
+Line shaped(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    Line shown {text, {}};
+    if (line.isValid() && !text.isEmpty()) {
+        line.setLineWidth(unbounded);
+        shown.glyphs = glyphsOf(line, 0, int(text.size()));
+    }
+    layout.endLayout();
+    return shown;
+}
+
+// What ends a text cut short in `font`, and its width, as the font's own elision writes it.
+struct Ellipsis {
+    QString text;
+    qreal width = 0;
+};
+
+Ellipsis ellipsisOf(const QFont &font)
+{
+    // The main face's ellipsis, else three of its full stops; none where it has neither.
+    const QRawFont face = QRawFont::fromFont(font);
+    for (const auto &[mark, count] : {std::pair(QStringLiteral("\u2026"), 1), std::pair(QStringLiteral("."), 3)}) {
+        const QList<quint32> glyphs = face.glyphIndexesForString(mark);
+        if (glyphs.isEmpty() || glyphs.first() == 0)
+            continue;
+        const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
+        return {mark.repeated(count), advances.first().x() * count};
+    }
+    return {};
+}
+
+// Whether each character of `text` from `from` to `to` is a glyph of its own on `line`, so that
+// the width of every stretch of it is measured on the line as the text alone would be.
+bool oneGlyphEach(const QTextLine &line, int from, int to)
+{
+    qsizetype glyphs = 0;
+    for (const QGlyphRun &run : line.glyphRuns(from, to - from))
+        glyphs += run.glyphIndexes().size();
+    return glyphs == to - from;
+}
+
+// `text` from `from` on, which `line` holds whole, cut at the end to fit `width` behind an
+// ellipsis, as QFontMetricsF::elidedText cuts it; measured on the line, not shaped again.
+// Nothing where the ellipsis alone is wider.
+QString elided(const QTextLayout &layout, const QTextLine &line, int from, qreal width, const QFont &font)
+{
+    const QString &text = layout.text();
+    const int to = int(text.size());
+    // Widths as the toolkit keeps them, in 64ths of a pixel.
+    const qreal available = qreal(int(width * 64)) / 64;
+    const auto widthTo = [&](int position) { return line.cursorToX(position) - line.cursorToX(from); };
+    if (widthTo(to) <= available || to - from <= 1)
+        return text.mid(from);
+    const Ellipsis ellipsis = ellipsisOf(font);
+    if (available - ellipsis.width < 0)
+        return QString();
+    int position = from;
+    int next = from;
+    do {
+        position = next;
+        next = layout.nextCursorPosition(position, QTextLayout::SkipCharacters);
+    } while (next < to && widthTo(next) < available - ellipsis.width);
+    return text.mid(from, position - from) + ellipsis.text;
+}
+
+// Whether `text` from `from` on is cut here as it is measured on the line: a plain run of words
+// in a left-to-right script, a glyph for each character.
+bool elidesOnTheLine(const QString &text, int from)
+{
+    const QStringView rest = QStringView(text).sliced(from);
+    if (rest.isEmpty() || rest.front().isSpace() || rest.back().isSpace())
+        return false;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QChar c = rest[i];
+        // Below Hebrew: no script that joins or runs right to left.
+        if (c.unicode() >= 0x0590 || (c.isSpace() && (c != u' ' || rest[i - 1] == u' ')))
+            return false;
+    }
+    return true;
+}
+
+// The lines `drawWrapped` draws: the layout's own glyphs for each line that fits, the last line
+// (or a word wider than the width) cut behind an ellipsis. The title is shaped once, the cut
+// line once more as the text it shows.
+QList<Line> laidOutLines(const QString &text, const QFont &font, qreal width, int maxLines)
+{
+    QList<Line> lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
     while (lines.size() < maxLines) {
@@ -41,14 +158,36 @@ QStringList laidOutLines(const QString &text, const QFont &font, qreal width, in
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        const QString part = text.mid(line.textStart(), line.textLength());
-        const bool last = lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size();
-        // A line the layout measured within the width is not measured again; only a word
-        // longer than the width is, and elided.
-        const bool fits =
-            !last && (line.naturalTextWidth() <= width || metrics.horizontalAdvance(part.trimmed()) <= width);
-        lines.append(fits ? part.trimmed()
-                          : metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        const bool last = lines.size() + 1 == maxLines && end < text.size();
+        int first = start;
+        while (first < end && text.at(first).isSpace())
+            ++first;
+        int after = end;
+        while (after > first && text.at(after - 1).isSpace())
+            --after;
+        // A line the layout measured within the width is not measured again; only a line the
+        // layout found wider (a word longer than the width, or glyphs that draw closer on their
+        // own) is, and cut unless it fits.
+        const bool fits = !last &&
+            (line.naturalTextWidth() <= width ||
+             QFontMetricsF(font).horizontalAdvance(text.mid(first, after - first)) <= width);
+        if (fits) {
+            lines.append(
+                {text.mid(first, after - first), first < after ? glyphsOf(line, first, after) : QList<QGlyphRun>()});
+            continue;
+        }
+        if (last && elidesOnTheLine(text, start)) {
+            // The rest of the text on this line, measured as it was shaped.
+            line.setLineWidth(unbounded);
+            if (oneGlyphEach(line, start, int(text.size()))) {
+                lines.append(shaped(elided(layout, line, start, width, font), font));
+                break;
+            }
+        }
+        const QFontMetricsF metrics(font);
+        lines.append(shaped(metrics.elidedText(text.mid(start).simplified(), Qt::ElideRight, width), font));
         if (last)
             break;
     }
@@ -57,14 +196,14 @@ QStringList laidOutLines(const QString &text, const QFont &font, qreal width, in
 }
 
 // The lines `drawWrapped` draws, kept or worked out.
-QStringList wrappedLines(const QString &text, const QFont &font, qreal width, int maxLines)
+QList<Line> wrappedLines(const QString &text, const QFont &font, qreal width, int maxLines)
 {
     Wrapping wrapping {text, font, width, maxLines};
-    QCache<Wrapping, QStringList> &kept = keptLines();
-    if (const QStringList *lines = kept.object(wrapping))
+    QCache<Wrapping, QList<Line>> &kept = keptLines();
+    if (const QList<Line> *lines = kept.object(wrapping))
         return *lines;
-    QStringList lines = laidOutLines(text, font, width, maxLines);
-    kept.insert(std::move(wrapping), new QStringList(lines));
+    QList<Line> lines = laidOutLines(text, font, width, maxLines);
+    kept.insert(std::move(wrapping), new QList<Line>(lines));
     return lines;
 }
 
@@ -74,10 +213,19 @@ qreal drawWrapped(QPainter &painter, const QRectF &rect, const QString &text, in
 {
     const QFont &font = painter.font();
     const QFontMetricsF metrics(font);
-    const QStringList lines = wrappedLines(text, font, rect.width(), maxLines);
+    const QList<Line> lines = wrappedLines(text, font, rect.width(), maxLines);
+    // A line struck out, underlined or overlined is drawn as text: the toolkit measures the
+    // lines of decorated glyphs otherwise.
+    const bool decorated = font.strikeOut() || font.underline() || font.overline();
     qreal y = 0;
-    for (const QString &line : lines) {
-        painter.drawText(QPointF(rect.left(), rect.top() + y + metrics.ascent()), line);
+    for (const Line &line : lines) {
+        const QPointF baseline(rect.left(), rect.top() + y + metrics.ascent());
+        if (decorated) {
+            painter.drawText(baseline, line.text);
+        } else {
+            for (const QGlyphRun &run : line.glyphs)
+                painter.drawGlyphRun(baseline, run);
+        }
         y += metrics.lineSpacing();
     }
     return y;

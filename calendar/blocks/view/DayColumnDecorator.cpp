@@ -314,7 +314,10 @@ void DayColumnDecorator::prepare(const QList<LaidOutItem> &items, Date dayStart)
         if (size.isEmpty())
             continue;
         const BlockPictures::Key key = RestingBlock::key(
-            spec, false, frame, CanvasScale::timeRangeLabel(spec.item.start(), spec.item.end(), spec.placement.calendar),
+            spec, false, frame,
+            [&spec] {
+                return CanvasScale::timeRangeLabel(spec.item.start(), spec.item.end(), spec.placement.calendar);
+            },
             size, pixelRatio, palette, font);
         RestingBlock::picture(key, pictures);
     }

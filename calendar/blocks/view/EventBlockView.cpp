@@ -58,11 +58,14 @@ public:
         return state;
     }
 
-    // The block's name is its item's title.
+    // The block's name is its item's title, its description "calendar.block.<focus>".
     QString text(QAccessible::Text kind) const override
     {
+        const auto *block = static_cast<const EventBlockView *>(widget());
         if (kind == QAccessible::Name)
-            return static_cast<const EventBlockView *>(widget())->item().title();
+            return block->item().title();
+        if (kind == QAccessible::Description)
+            return u"calendar.block."_qs + focusName(block->focusState());
         return QAccessibleWidget::text(kind);
     }
 
@@ -103,7 +106,6 @@ EventBlockView::EventBlockView(Inputs inputs, QString itemID, GhostBox *ghosts, 
     Q_UNUSED(accessible);
     followInputs();
     m_popping = m_inputs.popsOnAppear;
-    setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     if (m_inputs.item.asReminder() && m_inputs.onToggleComplete) {
         m_completion = new QToolButton(this);
@@ -125,16 +127,29 @@ EventBlockView::EventBlockView(Inputs inputs, QString itemID, GhostBox *ghosts, 
 
 void EventBlockView::followInputs()
 {
-    // The title reaches the tooltip and accessibility when they ask for it (event, the
-    // accessible interface): a day step hands many blocks to other items, and few are asked.
-    // The description is set only where it differs, as each setting tells the toolkit of a
-    // change.
+    // The title and the focus reach the tooltip and accessibility when they ask for them (event,
+    // the accessible interface): a start makes hundreds of blocks and a day step hands many to
+    // other items, and few are asked. Setting them on the widget would make each block's
+    // accessible object and tell the toolkit of a change, with no tool listening.
     setObjectName(u"calendar.block."_qs + m_itemID);
-    m_timeRange = CanvasScale::timeRangeLabel(m_inputs.item.start(), m_inputs.item.end(), m_inputs.placement.calendar);
-    if (const QString description = u"calendar.block."_qs + focusName(m_inputs.focus);
-        accessibleDescription() != description)
-        setAccessibleDescription(description);
+    m_timeRange.reset();
     setAcceptDrops(acceptsContextDrops());
+}
+
+void EventBlockView::tellTools(QAccessible::Event change)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent told(this, change);
+    QAccessible::updateAccessibility(&told);
+}
+
+const QString &EventBlockView::timeRange() const
+{
+    if (!m_timeRange)
+        m_timeRange =
+            CanvasScale::timeRangeLabel(m_inputs.item.start(), m_inputs.item.end(), m_inputs.placement.calendar);
+    return *m_timeRange;
 }
 
 bool EventBlockView::event(QEvent *event)
@@ -167,17 +182,18 @@ bool EventBlockView::adopt(Inputs inputs, QString itemID)
 {
     if (!takes(inputs))
         return false;
-    // Assistive tools that keep the block's name hear that it changed.
-    const bool renamed = QAccessible::isActive() && inputs.item.title() != m_inputs.item.title();
+    // Assistive tools that keep the block's name and description hear that they changed.
+    const bool renamed = inputs.item.title() != m_inputs.item.title();
+    const bool refocused = inputs.focus != m_inputs.focus;
     m_inputs = std::move(inputs);
     m_itemID = std::move(itemID);
     m_drag = BlockDrag(m_inputs.item, m_inputs.placement, std::move(m_inputs.handlers), m_ghosts,
                        [this] { return m_motion.reduceMotion(); });
     followInputs();
-    if (renamed) {
-        QAccessibleEvent named(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
-    }
+    if (renamed)
+        tellTools(QAccessible::NameChanged);
+    if (refocused)
+        tellTools(QAccessible::DescriptionChanged);
     placeAt(placedRect());
     // A resting block learns where it stands in the window as it shows or is pressed.
     if (!rests())
@@ -210,6 +226,7 @@ void EventBlockView::setPlacement(const BlockGeometry::Placement &placement)
 {
     m_inputs.placement = placement;
     m_drag.setPlacement(placement);
+    m_timeRange.reset();
     m_pictureStale = true;
     placeAt(placedRect());
 }
@@ -285,7 +302,7 @@ void EventBlockView::setFocusState(BlockFocus focus)
     if (focus == m_inputs.focus)
         return;
     m_inputs.focus = focus;
-    setAccessibleDescription(u"calendar.block."_qs + focusName(focus));
+    tellTools(QAccessible::DescriptionChanged);
     refresh();
 }
 
@@ -328,6 +345,9 @@ void EventBlockView::resizeEvent(QResizeEvent *event)
 
 void EventBlockView::showEvent(QShowEvent *event)
 {
+    // The pointer's moves without a button reach the block once it shows: a block that rests
+    // from the start, as most do, never tells the toolkit it follows them.
+    setMouseTracking(true);
     updateGlobalFrame();
     QWidget::showEvent(event);
     if (m_inputs.popsOnAppear && !m_popped)
@@ -368,8 +388,9 @@ const QPixmap &EventBlockView::restingPicture()
     // from anywhere in the program, and the reload after keeps the block as it is.
     if (hasRestingPicture())
         return m_picture.pixmap;
-    BlockPictures::Key key = RestingBlock::key(m_inputs, m_drag.isDragging(), m_drag.frame(), m_timeRange, size(),
-                                               devicePixelRatioF(), palette(), font());
+    BlockPictures::Key key = RestingBlock::key(
+        m_inputs, m_drag.isDragging(), m_drag.frame(), [this] { return timeRange(); }, size(), devicePixelRatioF(),
+        palette(), font());
     if (m_picture.pixmap.isNull() || !(key == m_pictureKey))
         m_picture = RestingBlock::picture(key, BlockPictures::shared());
     m_pictureKey = std::move(key);

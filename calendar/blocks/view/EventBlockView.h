@@ -6,6 +6,7 @@
 #include "calendar/blocks/view/RestingBlock.h"
 #include "toolkit/DropHighlight.h"
 
+#include <QAccessible>
 #include <QPointF>
 #include <QWidget>
 
@@ -26,8 +27,8 @@ class Motion;
 // hover, click (select), double click and "Edit…" (open), the completion mark, drops of notes
 // and contacts, and the move and resize drags (through BlockDrag). It never writes: every
 // request goes to the column's handlers. Named "calendar.block.<item id>"; its accessible
-// name and tooltip are its item's title, given as they are asked for, and its accessible
-// description is "calendar.block.<focus>". It places itself in its parent, the day column, at
+// name and tooltip are its item's title and its accessible description "calendar.block.<focus>",
+// given as they are asked for. It places itself in its parent, the day column, at
 // frame(); the parent clips what lies outside the day.
 // A column may paint its blocks at rest itself (setPaintedAtRest, RestingBlocksLayer): such a
 // block stays a hidden widget, still listed by accessibility as shown, and shows itself while it
@@ -71,6 +72,7 @@ public:
     bool takes(const Inputs &inputs) const;
     void setSelected(bool selected);
     void setFocusState(BlockFocus focus);
+    BlockFocus focusState() const { return m_inputs.focus; }
     bool isHovered() const { return m_hovered; }
     bool isDropTargeted() const { return m_dropHighlight.isShown(); }
     // Whether the column paints this block while it rests; off by default.
@@ -150,6 +152,8 @@ private:
     void pop();
 
     void followInputs();
+    // Tells assistive tools, where any listens, that the block's name or description changed.
+    void tellTools(QAccessible::Event change);
     // The inputs but their handlers, which m_drag holds (a block's handlers are not copied).
     Inputs m_inputs;
     QString m_itemID;
@@ -162,8 +166,10 @@ private:
     bool m_popped = false;
     bool m_popping = false;
     bool m_paintedAtRest = false;
-    // The item's time range, formatted once: blocks are built again at every reload.
-    QString m_timeRange;
+    // The item's time range as labelled, written the first time a picture or tool asks and kept
+    // until the item or its placement changes: most blocks of a start are never drawn.
+    const QString &timeRange() const;
+    mutable std::optional<QString> m_timeRange;
     // The block as it rests, drawn or found for m_pictureKey, which is stale once the inputs,
     // frame or drag changed.
     BlockPictures::Picture m_picture;

@@ -37,10 +37,16 @@ QPixmap completionMark(bool completed, const QColor &color, qreal pixelRatio)
     // A few colours at most; pixmaps go with the application.
     if (marks.empty())
         qAddPostRoutine([] { marks.clear(); });
-    const QPixmap mark = SymbolIcon::pixmap(completed ? u"checkmark.circle.fill"_qs : u"circle"_qs, QSize(12, 12),
-                                            pixelRatio, color);
+    const QPixmap mark =
+        SymbolIcon::pixmap(completed ? u"checkmark.circle.fill"_qs : u"circle"_qs, QSize(12, 12), pixelRatio, color);
     marks.emplace(key, mark);
     return mark;
+}
+
+// Whether a block of `size` shows its times below its title: a short one shows only its title.
+bool showsTimeRange(QSize size)
+{
+    return size.height() >= BlockGeometry::compactBelow;
 }
 
 // A rounded corner of a few pixels lets bands of 32 lines stay on this thread.
@@ -83,8 +89,8 @@ QPixmap background(const BlockPictures::Key &key)
 {
     const BlockLook &style = key.look;
     const QColor base = baseOf(style);
-    const Background wanted {key.size, key.pixelRatio, base.rgba64(), style.fillOpacity, style.dashedBorder,
-                             style.opacity};
+    const Background wanted {key.size,          key.pixelRatio,     base.rgba64(),
+                             style.fillOpacity, style.dashedBorder, style.opacity};
     // A day or two of busy columns' sizes; pixmaps go with the application.
     static QCache<Background, QPixmap> kept = [] {
         qAddPostRoutine([] { kept.clear(); });
@@ -130,7 +136,7 @@ qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
     const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
                                                 ShellColors::over(fill, key.palette.color(QPalette::Base)));
     const QRectF box(QPointF(0, 0), QSizeF(key.size));
-    const bool compact = box.height() < BlockGeometry::compactBelow;
+    const bool compact = !showsTimeRange(key.size);
     begin(painter, style);
 
     // The text column: the completion mark and the title, then the time range; it starts at
@@ -190,7 +196,7 @@ QRect placedRect(const QRectF &frame)
 }
 
 BlockPictures::Key key(const BlockSpec &inputs, bool dragging, const BlockGeometry::Frame &frame,
-                       const QString &timeRange, QSize size, qreal pixelRatio, const QPalette &palette,
+                       const std::function<QString()> &timeRange, QSize size, qreal pixelRatio, const QPalette &palette,
                        const QFont &font)
 {
     const PlannedItem::ReminderCase *reminder = inputs.item.asReminder();
@@ -201,7 +207,7 @@ BlockPictures::Key key(const BlockSpec &inputs, bool dragging, const BlockGeomet
                                palette,
                                font,
                                inputs.item.title(),
-                               timeRange,
+                               showsTimeRange(size) ? timeRange() : QString(),
                                reminder && reminder->reminder->isCompleted(),
                                marked,
                                inputs.isSelected,

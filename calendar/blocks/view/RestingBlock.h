@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QPainterPath>
 
+#include <functional>
+
 namespace talvor {
 
 // The picture of an event block as it rests (no hover, drag or drop highlight): what it shows
@@ -24,10 +26,11 @@ QPainterPath rounded(const QRectF &rect, qreal radius);
 
 // What the resting picture of the block of `inputs` shows, `size` px on screen at `pixelRatio`,
 // drawn in `palette` and `font`, `dragging` or not: `frame` is its frame in the column,
-// `timeRange` its item's times as labelled. Its look is the item's (blockLook), and a reminder
-// that can be marked done shows the completion mark.
+// `timeRange` answers its item's times as labelled, asked only where the block is tall enough to
+// show them. Its look is the item's (blockLook), and a reminder that can be marked done shows the
+// completion mark.
 BlockPictures::Key key(const BlockSpec &inputs, bool dragging, const BlockGeometry::Frame &frame,
-                       const QString &timeRange, QSize size, qreal pixelRatio, const QPalette &palette,
+                       const std::function<QString()> &timeRange, QSize size, qreal pixelRatio, const QPalette &palette,
                        const QFont &font);
 
 // The picture `key` describes, drawn anew.

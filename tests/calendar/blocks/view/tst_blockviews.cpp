@@ -9,6 +9,7 @@
 #include "links/drag/DragPayloads.h"
 #include "localization/Localization.h"
 #include "toolkit/Motion.h"
+#include "tests/calendar/blocks/view/BlockDescription.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QMimeData>
 #include <QTest>
 #include <QPointer>
@@ -90,6 +92,31 @@ QString toolTipShown(QWidget *block)
     return QToolTip::text();
 }
 
+// The objects whose accessible interfaces were asked for while it lives: its factory is asked
+// first and makes none.
+class InterfacesAsked {
+public:
+    InterfacesAsked()
+    {
+        asked().clear();
+        QAccessible::installFactory(record);
+    }
+    ~InterfacesAsked() { QAccessible::removeFactory(record); }
+    bool contains(const QObject *object) const { return asked().contains(object); }
+
+private:
+    static QList<const QObject *> &asked()
+    {
+        static QList<const QObject *> objects;
+        return objects;
+    }
+    static QAccessibleInterface *record(const QString &, QObject *object)
+    {
+        asked().append(object);
+        return nullptr;
+    }
+};
+
 PlannedItem nineOClock()
 {
     return eventItem(u"Standup"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10));
@@ -104,6 +131,7 @@ private Q_SLOTS:
     void init() { Localization::shared().setLanguage(Localization::Language::English); }
 
     void identityAndMenu();
+    void theDescriptionReachesToolsAsTheFocusChanges();
     void clicksAndDrags();
     void resizeByTheBottomEdge();
     void completionMark();
@@ -124,7 +152,10 @@ private Q_SLOTS:
     void blockPicturesStayWithinTheirBudget();
     void blocksOfOneSizeShareOnlyTheFillTheyShow_data();
     void blocksOfOneSizeShareOnlyTheFillTheyShow();
+    void onlyABlockTallEnoughWritesItsTimes();
     void wrappedTextsFollowTheirFontAndWidth();
+    void wrappedTextsDrawAsTheirLinesWritten_data();
+    void wrappedTextsDrawAsTheirLinesWritten();
     void reminderDropArea();
 };
 
@@ -132,7 +163,7 @@ void BlockViewsTest::identityAndMenu()
 {
     Column event(nineOClock());
     QCOMPARE(event.block->objectName(), u"calendar.block."_qs + nineOClock().id());
-    QCOMPARE(event.block->accessibleDescription(), u"calendar.block.none"_qs);
+    QCOMPARE(accessibleDescription(event.block), u"calendar.block.none"_qs);
     QCOMPARE(event.block->geometry(), QRect(0, 504, 118, 56));
     QCOMPARE(event.block->menuEntries(), QStringList {u"Edit…"_qs});
     QVERIFY(event.block->acceptDrops());
@@ -144,6 +175,33 @@ void BlockViewsTest::identityAndMenu()
     QVERIFY(reminder.block->refill(reminder.inputs(call)));
     QCOMPARE(reminder.block->menuEntries(), (QStringList {u"Edit…"_qs, u"Return to list"_qs}));
     QVERIFY(!reminder.block->acceptDrops());
+}
+
+// A block makes no accessible object as it is made: a start makes hundreds, and no tool may be
+// running. Its description is its focus whenever a tool asks, through its accessible interface.
+void BlockViewsTest::theDescriptionReachesToolsAsTheFocusChanges()
+{
+    // The blocks' factory is installed with the first block: the recorder is asked before it.
+    Column column(nineOClock());
+    const PlannedItem retro = eventItem(u"Retro"_qs, local(2025, 3, 5, 14), local(2025, 3, 5, 15));
+    EventBlockView *block = nullptr;
+    {
+        const InterfacesAsked asked;
+        // Made hidden in a shown column, as the blocks a column paints at rest are.
+        block = new EventBlockView(column.inputs(retro), retro.id(), &column.ghosts, column.motion, column.column);
+        QVERIFY(!asked.contains(block));
+        QCOMPARE(accessibleDescription(block), u"calendar.block.none"_qs);
+        QVERIFY(asked.contains(block));
+    }
+    block->setFocusState(BlockFocus::Dimmed);
+    QCOMPARE(accessibleDescription(block), u"calendar.block.dimmed"_qs);
+    // A reload that brings the item in focus, and the block handed to another item out of focus.
+    EventBlockView::Inputs linked = column.inputs(retro);
+    linked.focus = BlockFocus::Linked;
+    QVERIFY(block->refill(std::move(linked)));
+    QCOMPARE(accessibleDescription(block), u"calendar.block.linked"_qs);
+    QVERIFY(block->takeOver(column.inputs(nineOClock()), nineOClock().id()));
+    QCOMPARE(accessibleDescription(block), u"calendar.block.none"_qs);
 }
 
 void BlockViewsTest::clicksAndDrags()
@@ -320,6 +378,7 @@ void BlockViewsTest::edgesShowTheResizeCursor()
 {
     Column column(nineOClock());
     EventBlockView *block = column.block;
+    QVERIFY(block->hasMouseTracking());
     const auto pointAt = [block](int y) {
         QMouseEvent move(QEvent::MouseMove, QPointF(50, y), block->mapToGlobal(QPointF(50, y)), Qt::NoButton,
                          Qt::NoButton, {});
@@ -390,7 +449,7 @@ void BlockViewsTest::aBlockTakenOverShowsItsNewItem()
                     {});
     QCoreApplication::sendEvent(block, &far);
     QTest::mouseRelease(block, Qt::LeftButton, {}, down);
-    QCOMPARE(column.moves, QList<Date>{local(2025, 3, 5, 15)});
+    QCOMPARE(column.moves, QList<Date> {local(2025, 3, 5, 15)});
 }
 
 void BlockViewsTest::aReloadKeepsTheBlock()
@@ -443,7 +502,15 @@ void BlockViewsTest::aChangedBlockPaintsWhatItShows_data()
         item.asEvent()->event->setStartDate(local(2025, 3, 5, 9, 15));
         item.asEvent()->event->setEndDate(local(2025, 3, 5, 10, 15));
     });
-    QTest::newRow("narrower") << standup << nothing << reloaded(standup, [](PlannedItem &) {}, 60);
+    QTest::newRow("narrower") << standup << nothing
+                              << reloaded(
+                                     standup, [](PlannedItem &) {}, 60);
+    // The column's day now in another zone: the same frame, other times.
+    QTest::newRow("other zone") << standup << nothing << BlockChange([](Column &column) {
+        BlockGeometry::Placement placement = column.inputs(nineOClock()).placement;
+        placement.calendar = *CivilCalendar::inTimeZone(u"Asia/Tokyo"_qs, QLocale(u"en_US"_qs));
+        column.block->setPlacement(placement);
+    });
     QTest::newRow("completed") << call << nothing << reloaded(call, [](PlannedItem &item) {
         item.asReminder()->reminder->setCompleted(true);
     });
@@ -547,6 +614,30 @@ void BlockViewsTest::blocksOfOneSizeShareOnlyTheFillTheyShow()
     }
 }
 
+// Writing a time range costs more than the rest of a key: a block too short to show its times
+// never writes them, and short blocks that differ only in their times share their picture.
+void BlockViewsTest::onlyABlockTallEnoughWritesItsTimes()
+{
+    Column column(nineOClock());
+    const EventBlockView::Inputs inputs = column.inputs(nineOClock());
+    const BlockGeometry::Frame frame = BlockGeometry::frame(inputs.item, inputs.placement);
+    int asked = 0;
+    const auto keyOf = [&](int height, const QString &times) {
+        return RestingBlock::key(
+            inputs, false, frame,
+            [&asked, times] {
+                ++asked;
+                return times;
+            },
+            QSize(118, height), 1, column.block->palette(), column.block->font());
+    };
+    const int shortest = int(BlockGeometry::compactBelow);
+    QVERIFY(keyOf(shortest - 1, u"9:00 AM – 10:00 AM"_qs) == keyOf(shortest - 1, u"9:15 AM – 10:15 AM"_qs));
+    QCOMPARE(asked, 0);
+    QCOMPARE(keyOf(shortest, u"9:00 AM – 10:00 AM"_qs).timeRange, u"9:00 AM – 10:00 AM"_qs);
+    QCOMPARE(asked, 1);
+}
+
 void BlockViewsTest::blockPicturesStayWithinTheirBudget()
 {
     const auto picture = [](int height) {
@@ -607,6 +698,92 @@ void BlockViewsTest::wrappedTextsFollowTheirFontAndWidth()
     QCOMPARE(drawn(11, 60, 1), 1);
     QCOMPARE(drawn(11, 180, 4), small);
     QCOMPARE(image, first);
+}
+
+void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("struckOut");
+    QTest::addColumn<qreal>("pixelRatio");
+    const QStringList texts {
+        u"Standup"_qs,
+        u"Quarterly planning review with the whole team"_qs,
+        u"Weltmeisterschaftsqualifikationsspiel heute"_qs,
+        u"Tea  with   Ana"_qs,
+        u"Office affluent fifth fjord Toyota AVAWA"_qs,
+        u"Планёрка отдела продаж"_qs,
+        u"Cafe\u0301 de\u0301jeuner sur l’herbe"_qs,
+        u"会議室で四半期の計画を見直す"_qs,
+        u"  Leading and trailing  "_qs,
+        u"9:00\u202FAM – 10:30\u202FAM"_qs,
+    };
+    for (const QString &text : texts) {
+        QTest::addRow("13 px: %s", qPrintable(text)) << text << 13 << false << qreal(1);
+        QTest::addRow("11 px, struck out: %s", qPrintable(text)) << text << 11 << true << qreal(1);
+        QTest::addRow("13 px at twice the pixels: %s", qPrintable(text)) << text << 13 << false << qreal(2);
+    }
+}
+
+// A wrapped text draws exactly what the toolkit draws of the lines it is wrapped and cut into
+// (QTextLayout's lines, the last or a word too wide for the width cut by QFontMetricsF's
+// elision), at every width a block takes, on one to three lines and at the pixel ratios of
+// ordinary and dense screens.
+void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, struckOut);
+    QFETCH(qreal, pixelRatio);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::DemiBold);
+    font.setStrikeOut(struckOut);
+    const QFontMetricsF metrics(font);
+    const auto written = [&](qreal width, int maxLines) {
+        QStringList lines;
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        while (lines.size() < maxLines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            const QString part = text.mid(line.textStart(), line.textLength());
+            const bool last = lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size();
+            if (!last && (line.naturalTextWidth() <= width || metrics.horizontalAdvance(part.trimmed()) <= width)) {
+                lines.append(part.trimmed());
+                continue;
+            }
+            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            if (last)
+                break;
+        }
+        layout.endLayout();
+        return lines;
+    };
+    QImage drawn(QSize(260, 60) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(pixelRatio);
+    QImage expected = drawn;
+    for (int width = 8; width <= 240; width += 3) {
+        for (int maxLines = 1; maxLines <= 3; ++maxLines) {
+            drawn.fill(Qt::white);
+            expected.fill(Qt::white);
+            QPainter painter(&drawn);
+            painter.setFont(font);
+            const qreal height = BlockText::drawWrapped(painter, QRectF(4, 2, width, 56), text, maxLines);
+            painter.end();
+            const QStringList lines = written(width, maxLines);
+            QPainter reference(&expected);
+            reference.setFont(font);
+            for (int i = 0; i < lines.size(); ++i)
+                reference.drawText(QPointF(4, 2 + i * metrics.lineSpacing() + metrics.ascent()), lines.at(i));
+            reference.end();
+            QVERIFY2(drawn == expected,
+                     qPrintable(u"%1 px wide on %2 lines: %3"_qs.arg(width).arg(maxLines).arg(lines.join(u" / "_qs))));
+            QCOMPARE(height, lines.size() * metrics.lineSpacing());
+        }
+    }
 }
 
 void BlockViewsTest::reminderDropArea()

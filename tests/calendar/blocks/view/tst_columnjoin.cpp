@@ -16,6 +16,7 @@
 #include "platform/eventstore/CalendarQColor.h"
 #include "toolkit/Motion.h"
 #include "store/gateway/EventLinkIdentity.h"
+#include "tests/calendar/blocks/view/BlockDescription.h"
 #include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
@@ -44,8 +45,8 @@ struct JoinedCanvas {
     EditorFixture fx;
     GhostBox ghosts {fx.screen.tree.clock()};
     Motion motion;
-    LinksViewModel links {std::make_unique<LinkStore>(QDir(temporaryHome()).filePath(u"links-%1.json"_qs.arg(++s_count)),
-                                                      fx.screen.tree.clock())};
+    LinksViewModel links {std::make_unique<LinkStore>(
+        QDir(temporaryHome()).filePath(u"links-%1.json"_qs.arg(++s_count)), fx.screen.tree.clock())};
     // The task in the context pane.
     std::optional<QString> context;
     QStringList opened;
@@ -240,8 +241,8 @@ void sendPointer(QWidget *widget, QEvent::Type type, QPointF position, Qt::Mouse
 {
     QWidget *window = widget->window();
     const QPointF inWindow = widget->mapTo(window, position);
-    QMouseEvent event(type, inWindow, window->mapToGlobal(inWindow), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
+    QMouseEvent event(type, inWindow, window->mapToGlobal(inWindow),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(window->windowHandle(), &event);
 }
 
@@ -344,8 +345,9 @@ void ColumnJoinTest::blocksPlaceThemselves()
     const auto expect = [&](EventBlockView *block) {
         QCOMPARE(block->drag().placement().columnWidth, double(saturday->width()));
         const QRectF frame = block->frame();
-        QCOMPARE(block->geometry(), QRect(QPoint(qRound(frame.left()), qRound(frame.top())),
-                                          QPoint(qRound(frame.right()) - 1, qRound(frame.bottom()) - 1)));
+        QCOMPARE(block->geometry(),
+                 QRect(QPoint(qRound(frame.left()), qRound(frame.top())),
+                       QPoint(qRound(frame.right()) - 1, qRound(frame.bottom()) - 1)));
     };
     expect(review);
     QCOMPARE(review->geometry().top(), 11 * 56);
@@ -632,7 +634,7 @@ void ColumnJoinTest::theDaysThatStayFollowWhatChangedBesideTheirEvents()
     j.scrollTo(8);
     const Date sunday = local(2025, 3, 2);
     const Date monday = local(2025, 3, 3);
-    const auto focusOf = [&j](Date day, const QString &title) { return j.block(day, title)->accessibleDescription(); };
+    const auto focusOf = [&j](Date day, const QString &title) { return accessibleDescription(j.block(day, title)); };
     const QPointer<EventBlockView> dentist = j.block(monday, u"Dentist"_qs);
     QVERIFY(dentist && j.bar(monday, 5));
     // The task's link to Sunday's train is shown; for the links, the task is in focus too.
@@ -753,7 +755,7 @@ void ColumnJoinTest::taskFocusFollowsTheContextPane()
     JoinedCanvas j;
     const Date saturday = local(2025, 3, 1);
     j.link(u"Send the report"_qs, saturday, u"Standup"_qs);
-    const auto focusOf = [&](const QString &title) { return j.block(saturday, title)->accessibleDescription(); };
+    const auto focusOf = [&](const QString &title) { return accessibleDescription(j.block(saturday, title)); };
     QCOMPARE(focusOf(u"Standup"_qs), u"calendar.block.none"_qs);
 
     // The canvas hears of the new task in focus; the blocks follow without a reload.
@@ -999,7 +1001,7 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
         j.link(u"Send the report"_qs, saturday, u"Standup"_qs);
         j.context = u"Send the report"_qs;
         j.canvas->setTaskFocus(linkedEventIdentities(j.links, *j.context));
-        QCOMPARE(lunch->accessibleDescription(), u"calendar.block.dimmed"_qs);
+        QCOMPARE(accessibleDescription(lunch), u"calendar.block.dimmed"_qs);
     } else if (change == u"renamed"_qs) {
         const EventPtr renamed = j.fx.screen.eventItem(u"Lunch"_qs, saturday)->asEvent()->event;
         renamed->setTitle(u"Long lunch"_qs);
@@ -1135,6 +1137,8 @@ void ColumnJoinTest::whatComesOverARestingBlockWakesIt()
     }
     QVERIFY(review->isVisible());
     QVERIFY(!review->rests());
+    // Woken, it follows the pointer without a button, for the cursor its edges show.
+    QVERIFY(review->hasMouseTracking());
     QVERIFY(lunch->rests());
     if (type != QEvent::MouseMove)
         return;
