@@ -6,6 +6,9 @@ namespace talvor {
 
 Result<bool, JsonDecodeError> holdsWrittenForm(const QByteArray &stored, const QByteArray &written)
 {
+    // The text the program wrote itself, as a start finds it, holds it without a parse.
+    if (stored == written)
+        return true;
     const auto storedValue = parseStrictJson(stored);
     if (!storedValue)
         return Failure{storedValue.error()};
