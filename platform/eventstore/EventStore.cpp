@@ -25,12 +25,6 @@ EventStore::EventStore(Options options, QObject *parent)
 EventStore::~EventStore()
 {
     d->closing = true;
-    QFuture<void> settling;
-    {
-        std::lock_guard guard(d->lock);
-        settling = d->settling;
-    }
-    settling.waitForFinished();
     d->checking.waitForFinished();
     d->relisting.waitForFinished();
     std::lock_guard guard(d->lock);

@@ -313,18 +313,7 @@ void EventStore::readAhead(Date from, Date to)
         QList<EventPtr> events = d->readEvents(*m_watcher, from, to, {});
         d->ahead = State::ReadAhead{from, to, d->eventVersions(), std::move(events)};
     }
-    // The read's caller (a start's first frame) does not wait for the watch of the folders it
-    // found: the system marks each entry of a large folder, for a few milliseconds, which pass
-    // while the caller shows what was read.
-    QFuture<void> earlier;
-    {
-        std::lock_guard guard(d->lock);
-        earlier = d->settling;
-    }
-    earlier.waitForFinished();
-    QFuture<void> settling = QtConcurrent::run([this] { settle(); });
-    std::lock_guard guard(d->lock);
-    d->settling = std::move(settling);
+    settle();
 }
 
 QList<std::pair<Date, Date>> EventStore::busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars)

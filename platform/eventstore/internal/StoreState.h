@@ -177,9 +177,6 @@ struct EventStore::State {
     // The check of unread files under way, in the store's thread; the store waits for it when
     // it goes, and tells it to end early.
     QFuture<bool> checking;
-    // What a read ahead left to settle (the watch of the folders it found among it), on a
-    // worker of its own.
-    QFuture<void> settling;
     std::atomic<bool> closing = false;
     bool foldersChanged = false;
     // By watched collection folder, the files found as indexed since the watcher last told of
