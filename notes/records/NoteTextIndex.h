@@ -34,7 +34,7 @@ namespace talvor {
 class NoteTextIndex {
 public:
     // Bumped whenever what the file holds changes meaning.
-    static constexpr int schemaVersion = 4;
+    static constexpr int schemaVersion = 5;
 
     // The index in the file at `path`, opened at the first call; in memory when `path` is empty.
     explicit NoteTextIndex(QString path);

@@ -509,6 +509,29 @@ private Q_SLOTS:
             QCOMPARE(hitIDs(index, query), scannedIDs(notes, query));
     }
 
+    // A file of the version before the marks of unsettled fills holds no table for them: it
+    // is made anew on disk, not kept in memory at every start.
+    void anIndexOfTheVersionBeforeIsMadeAnewOnDisk()
+    {
+        const QString path = QDir(test::temporaryHome()).filePath(u"before/notes-search.sqlite"_s);
+        const QList<LocalNoteDocument> notes = mixedNotes();
+        {
+            NotesSearchIndex index(path);
+            waitForTask(index.rebuild(notes));
+        }
+        {
+            auto db = SqliteDatabase::open(path);
+            QVERIFY(db);
+            QVERIFY(db->exec(u"DROP TABLE unsettled; PRAGMA user_version = 4"_s));
+        }
+        {
+            NotesSearchIndex index(path);
+            waitForTask(index.rebuild(notes));
+        }
+        NoteTextIndex texts(path);
+        QCOMPARE(texts.stored().size(), notes.size());
+    }
+
     void snippets_data()
     {
         QTest::addColumn<QString>("text");
