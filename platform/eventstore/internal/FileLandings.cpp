@@ -182,11 +182,21 @@ std::optional<StoreError> FileLandings::apply(Landing &landing, const std::vecto
     size_t next = 0;
     for (const Step &step : landing.steps) {
         Result<void, FileError> done;
-        if (step.bytes) {
+        // The files created in other folders are on the disk before the first lasting change:
+        // an item moved to another list is in both after a power cut, never in neither.
+        if (!lasting && step.staged.isValid()) {
+            QSet<QString> folders;
+            for (const QString &path : created)
+                folders.insert(folderOf(path));
+            folders.remove(folderOf(step.path));
+            for (auto folder = folders.cbegin(); done && folder != folders.cend(); ++folder)
+                done = m_calls.syncFolder(*folder);
+        }
+        if (done && step.bytes) {
             done = m_calls.rename(temporaries[next], step.path);
             if (done)
                 ++next;
-        } else {
+        } else if (done) {
             done = m_calls.unlink(step.path);
         }
         if (!done) {

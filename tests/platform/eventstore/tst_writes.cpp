@@ -137,6 +137,8 @@ private Q_SLOTS:
     void failedRemovalOfAMovedItemTakesTheCopyBack();
     void landingDoneInPartKeepsWhatLanded_data();
     void landingDoneInPartKeepsWhatLanded();
+    void aMoveToAnotherListIsOnTheDiskBeforeItsOriginalGoes_data();
+    void aMoveToAnotherListIsOnTheDiskBeforeItsOriginalGoes();
     void awaitedCreateRewriteAndRemovalLandInTheirOrder();
     void anotherStoreNeverReadsTextOnItsWayToTheDisk();
     void refusedWrites_data();
@@ -1697,6 +1699,62 @@ void WritesTest::landingDoneInPartKeepsWhatLanded()
     QCOMPARE(home.record(QStringLiteral("first.ics"))->items.front().master->fields.title,
              firstLanded ? QStringLiteral("New first") : QStringLiteral("Old first"));
     QCOMPARE(home.record(QStringLiteral("second.ics"))->items.front().master->fields.title, QStringLiteral("Old second"));
+}
+
+void WritesTest::aMoveToAnotherListIsOnTheDiskBeforeItsOriginalGoes_data()
+{
+    QTest::addColumn<bool>("syncFails");
+    QTest::newRow("the new list's folder is synced first") << false;
+    QTest::newRow("its sync fails: the original stays") << true;
+}
+
+// An item moved to another list is created there and its original removed: the new folder's
+// entry is on the disk before the removal, so that a power cut between them loses nothing.
+void WritesTest::aMoveToAnotherListIsOnTheDiskBeforeItsOriginalGoes()
+{
+    QFETCH(bool, syncFails);
+    StoreFixture tree;
+    const StoreCalendar home = tree.calendar(EntityType::Reminder);
+    const StoreCalendar errands = addErrands(tree);
+    const QByteArray text = StoreFixture::fixture(QStringLiteral("todo-date-due.ics"));
+    tree.put(home, QStringLiteral("moved.ics"), text);
+    const QString from = tree.folderOf(home) + QStringLiteral("/moved.ics");
+    const QString to = tree.folderOf(errands) + QStringLiteral("/moved.ics");
+
+    const FileCalls system = FileCalls::system();
+    FileCalls calls = system;
+    QStringList done;
+    calls.syncFolder = [&](const QString &folder) -> Result<void, FileError> {
+        done.append(u"sync "_s + folder);
+        if (syncFails && folder == tree.folderOf(errands))
+            return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
+        return system.syncFolder(folder);
+    };
+    calls.unlink = [&](const QString &path) -> Result<void, FileError> {
+        done.append(u"unlink "_s + path);
+        return system.unlink(path);
+    };
+    LandingWriter landing(tree, calls);
+    auto [index, landings] = std::tie(landing.index, landing.landings);
+    landings.stage(index);
+    QVERIFY(landings.write(to, text));
+    QVERIFY(landings.unlink(from));
+    const FileLandings::LandingPtr landed = landings.land();
+    QVERIFY(landed);
+    landings.takeEnded(index, true);
+
+    QCOMPARE(done.value(0), u"sync "_s + tree.folderOf(errands));
+    if (syncFails) {
+        QVERIFY(landed->error);
+        QVERIFY(!landed->partlyLanded);
+        QVERIFY(tree.files(home).contains(QStringLiteral("moved.ics")));
+        QVERIFY(!tree.files(errands).contains(QStringLiteral("moved.ics")));
+    } else {
+        QVERIFY(!landed->error);
+        QCOMPARE(done.value(1), u"unlink "_s + from);
+        QVERIFY(!tree.files(home).contains(QStringLiteral("moved.ics")));
+        QVERIFY(tree.files(errands).contains(QStringLiteral("moved.ics")));
+    }
 }
 
 // Made one after another without waiting, a reminder's creation, a rewrite and its removal
