@@ -33,10 +33,9 @@ void fonts()
 void dates(const QLocale &language)
 {
     worker().start([language] {
-        // A month title, as the calendar's header writes one, and the patterns of the header's
-        // title and of the blocks' times, which the window then finds worked out.
-        std::ignore = formatDate(Clock::system().now(), QStringLiteral("LLLL y"), language);
-        std::ignore = DateTexts::monthTitlePattern(language);
+        // A month title as the calendar's header writes one, and the pattern of the blocks'
+        // times, which the window then finds worked out.
+        std::ignore = formatDate(Clock::system().now(), DateTexts::monthTitlePattern(language), language);
         std::ignore = DateTexts::timePattern(language);
     });
 }

@@ -119,7 +119,7 @@ void CandidateIndex::add(PlanningCandidate candidate)
 {
     byReference[candidate.reference].append(candidates.size());
     if (candidate.reference.kind == PreviewObjectKind::Event && candidate.externalID &&
-        candidate.occurrence == u"single")
+        candidate.occurrence == PlanningCandidate::singleOccurrence)
         singleEventsByExternalID[*candidate.externalID].append(candidates.size());
     candidates.append(std::move(candidate));
 }

@@ -26,7 +26,7 @@ QString occurrenceOf(const QString &key)
 {
     if (const std::optional<EventLinkIdentity> identity = EventLinkIdentity::fromEncoded(key))
         return identity->occurrence;
-    return u"single"_s;
+    return PlanningCandidate::singleOccurrence;
 }
 
 } // namespace

@@ -103,7 +103,7 @@ Result<QString, PlanningBridgeError> LocalPlanningImport::referenceID(PreviewObj
         candidate.reference = lookedUp;
         candidate.title = title;
         candidate.providerClass = u"other"_s;
-        candidate.occurrence = u"single"_s;
+        candidate.occurrence = PlanningCandidate::singleOccurrence;
     }
 
     const QString objectName = u"object-"_s + reference;

@@ -16,15 +16,15 @@ namespace talvor {
 // A local item (reminder, event, note, recording, contact, project, reminder list) that a
 // planning object can be bound to, as the planning coordinator gathers it from the device.
 struct PlanningCandidate {
+    // The occurrence of an item that does not repeat (a task, a note, a person).
+    static const QString singleOccurrence;
+
     PreviewReference reference;
     QString title;
     // The item's local calendar or list.
     std::optional<QString> calendarID;
     // The item's external identifier in the calendar store.
     std::optional<QString> externalID;
-    // The occurrence of an item that does not repeat (a task, a note, a person).
-    static const QString singleOccurrence;
-
     // Compared with a locator's provider class and occurrence.
     QString providerClass;
     QString occurrence;

@@ -485,7 +485,7 @@ QCoro::Task<bool> RemindersViewModel::completeReminder(ReminderPtr reminder)
     // One entry left and the others stay as they were, their rows too.
     std::optional<RowChange> change;
     if (places.size() == 1)
-        change = RowChange {remaining.at(places.front()), nullptr, places.front(), -1};
+        change = RowChange {remaining.at(places.front()), nullptr};
     for (auto place = places.crbegin(); place != places.crend(); ++place) {
         remaining.removeAt(*place);
         m_dues.remove(*place);
@@ -493,8 +493,8 @@ QCoro::Task<bool> RemindersViewModel::completeReminder(ReminderPtr reminder)
     setUnscheduled(std::move(remaining));
     // Counted before the tick, so that what follows it reads one state.
     countBadge();
-    // A reload that read before the change is stale.
-    changedLocally(change.has_value(), change);
+    // A reload that read before the change is stale; the entries left are the same objects.
+    changedLocally(true, change);
     const Result<void, StoreError> completed = co_await completing;
     if (!self)
         co_return completed.hasValue();
@@ -572,7 +572,7 @@ void RemindersViewModel::showSaved(const ReminderPtr &saved)
     m_dues.move(from, to);
     Q_EMIT unscheduledChanged();
     countBadge();
-    changedLocally(true, RowChange {before, saved, from, to});
+    changedLocally(true, RowChange {before, saved});
 }
 
 void RemindersViewModel::applyDueDateLocally(std::optional<Date> due, const QString &externalIdentifier)

@@ -112,13 +112,11 @@ public:
     // Reminders due today plus overdue ones, set by every applied reload; for the dock badge.
     int badgeCount() const { return m_badgeCount; }
     // One reminder's entry of `unscheduled` changed alone, every other entry the same object in
-    // the same order: `before` left place `from` (none: it was not shown) and `after` took place
-    // `to` (none: it is shown no more).
+    // the same order: `before` left its place (none: it was not shown) and `after` took one
+    // (none: it is shown no more).
     struct RowChange {
         ReminderPtr before;
         ReminderPtr after;
-        qsizetype from = -1;
-        qsizetype to = -1;
     };
     // What the last raise of the reload tick changed, when it was one entry alone; none when
     // the list was read again or changed otherwise. Listeners of the tick may follow it instead

@@ -271,11 +271,12 @@ QString CanvasHeader::weekBadge() const
 void CanvasHeader::refresh()
 {
     const QString shownTitle = title();
+    const QString shownWeek = weekBadge();
     for (bool compact : {false, true}) {
         QWidget *row = compact ? m_compact : m_full;
         row->findChild<QLabel *>(partName(compact, QStringLiteral("title")))->setText(shownTitle);
         if (auto *badge = row->findChild<QLabel *>(partName(compact, QStringLiteral("week"))))
-            badge->setText(weekBadge());
+            badge->setText(shownWeek);
         row->findChild<QWidget *>(partName(compact, QStringLiteral("sidebar")))->setVisible(m_sidebarCollapsed);
         row->findChild<QWidget *>(partName(compact, QStringLiteral("notes")))->setVisible(m_notesPanelHidden);
         row->findChild<ViewSwitcher *>()->refresh();
