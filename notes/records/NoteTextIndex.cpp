@@ -3,6 +3,7 @@
 #include "core/DurableFile.h"
 #include "core/Quarantine.h"
 #include "core/Sha256.h"
+#include "core/sqlite/SqliteBootMarks.h"
 #include "core/sqlite/SqliteTransaction.h"
 #include "notes/records/NoteIndexSql.h"
 #include "notes/records/NoteWords.h"
@@ -59,6 +60,13 @@ static_assert(partCount == 4, "the schema makes four parts");
 constexpr qsizetype alternativesPerQuery = 4;
 // A needle whose first piece ends this many terms or more is looked for in the texts.
 constexpr qsizetype mostPhraseStarts = 64;
+
+// The mark of the fill that writes the index without syncing.
+const SqliteBootMarks &unsettledMarks()
+{
+    static const SqliteBootMarks marks(u"unsettled"_s);
+    return marks;
+}
 
 bool isDamage(const SqliteError &error)
 {
@@ -234,21 +242,13 @@ Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adoptParts(QStringLi
     if (listed != partCount)
         return Adoption::Outdated;
     // Written without syncing in an earlier boot, the files may hold only part of what they say.
-    const auto unsettled = m_database->firstInteger(u"SELECT count(*) FROM unsettled"_s);
+    const auto unsettled = unsettledMarks().find(*m_database);
     if (!unsettled)
         return Failure{unsettled.error()};
-    if (*unsettled > 0) {
-        auto statement = m_database->prepare(u"SELECT count(*) FROM unsettled WHERE boot != ?1 OR ?1 = ''"_s);
-        if (!statement)
-            return Failure{statement.error()};
-        qint64 elsewhere = 0;
-        if (auto read = statement->eachRow({bootIdentifier()}, [&](const SqliteStatement &row) { elsewhere = row.int64(0); });
-            !read)
-            return Failure{read.error()};
-        if (elsewhere > 0)
-            return Adoption::Outdated;
+    if (*unsettled == SqliteBootMarks::Found::OfAnotherBoot)
+        return Adoption::Outdated;
+    if (*unsettled == SqliteBootMarks::Found::OfThisBoot)
         m_unsettled = true;
-    }
     // Opened at once: a new part's file is made and synced.
     std::vector<std::future<Result<NoteWordsPart::Opened, SqliteError>>> opening;
     for (int part = 0; part < partCount; ++part) {
@@ -457,11 +457,11 @@ void NoteTextIndex::beginBatch()
             if (*empty) {
                 m_unsynced = true;
                 // The mark is synced, so that it is on the disk before any write it stands for.
-                auto marked = db->exec(u"BEGIN IMMEDIATE; UPDATE parts SET epoch = -1; DELETE FROM unsettled"_s);
-                if (marked) {
-                    auto statement = db->prepare(u"INSERT INTO unsettled(boot) VALUES(?1)"_s);
-                    marked = statement ? statement->runWith({bootIdentifier()}) : Result<void, SqliteError>(Failure{statement.error()});
-                }
+                auto marked = db->exec(u"BEGIN IMMEDIATE; UPDATE parts SET epoch = -1"_s);
+                if (marked)
+                    marked = unsettledMarks().unmark(*db);
+                if (marked)
+                    marked = unsettledMarks().mark(*db);
                 if (marked)
                     marked = db->exec(u"COMMIT; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"_s);
                 if (!marked) {
@@ -559,7 +559,7 @@ void NoteTextIndex::settle()
     }
     // A synced commit syncs every earlier write of the file with it.
     Result<void, SqliteError> settled = failure ? Result<void, SqliteError>(Failure{*failure})
-                                                : m_database->exec(u"DELETE FROM unsettled"_s);
+                                                : unsettledMarks().unmark(*m_database);
     if (!settled) {
         // Made anew after the next boot, as a fill that did not finish.
         qCWarning(lcNoteTextIndex, "Notes search: the index %s cannot be put on the disk: %s", qPrintable(m_path),

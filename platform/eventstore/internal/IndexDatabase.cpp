@@ -2,6 +2,7 @@
 
 #include "core/DurableFile.h"
 #include "core/Sha256.h"
+#include "core/sqlite/SqliteBootMarks.h"
 #include "core/sqlite/SqliteTransaction.h"
 #include "platform/eventstore/internal/IndexRows.h"
 #include "platform/eventstore/internal/StoreLog.h"
@@ -37,6 +38,13 @@ const QString schema = QStringLiteral(
     " changed INTEGER NOT NULL, inode INTEGER NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS revisions(collection TEXT NOT NULL PRIMARY KEY, revision INTEGER NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS unsynced(boot TEXT NOT NULL, connection INTEGER NOT NULL, PRIMARY KEY(boot, connection)) WITHOUT ROWID;");
+
+// The marks of the connections that write the index without syncing.
+const SqliteBootMarks &unsyncedMarks()
+{
+    static const SqliteBootMarks marks(QStringLiteral("unsynced"), {QStringLiteral("connection")});
+    return marks;
+}
 
 // Whether a failure says the file is not a sound database.
 bool isDamage(const SqliteError &error)
@@ -199,15 +207,10 @@ Result<bool, SqliteError> IndexDatabase::adopt()
             return false;
         // Writes of a connection that never synced them may have reached the disk in part when
         // the system stopped: an index marked so in an earlier boot is made anew.
-        auto torn = database.prepare(QStringLiteral("SELECT EXISTS(SELECT 1 FROM unsynced WHERE boot != ?)"));
-        if (!torn)
-            return Failure{torn.error()};
-        if (auto bound = torn->bind(1, bootIdentifier()); !bound)
-            return Failure{bound.error()};
-        auto marked = torn->step();
-        if (!marked)
-            return Failure{marked.error()};
-        if (*marked && torn->int64(0) != 0)
+        const auto marks = unsyncedMarks().find(database);
+        if (!marks)
+            return Failure{marks.error()};
+        if (*marks == SqliteBootMarks::Found::OfAnotherBoot)
             return false;
     }
     if (auto committed = transaction->commit(); !committed)
@@ -220,15 +223,8 @@ Result<void, SqliteError> IndexDatabase::markUnsynced()
     if (m_marked || !m_persistent || bootIdentifier().isEmpty())
         return {};
     // The mark itself is synced, so that it is on the disk before any write it stands for.
-    auto mark = statement(QStringLiteral("INSERT OR IGNORE INTO unsynced(boot, connection) VALUES (?, ?)"));
-    if (!mark)
-        return Failure{mark.error()};
-    if (auto bound = (*mark)->bindAll({bootIdentifier(), m_connection}); !bound)
-        return bound;
-    auto ran = (*mark)->run();
-    (*mark)->reset();
-    if (!ran)
-        return ran;
+    if (auto marked = unsyncedMarks().mark(*m_database, {m_connection}); !marked)
+        return marked;
     if (auto lazy = m_database->exec(QStringLiteral("PRAGMA synchronous=OFF")); !lazy)
         return lazy;
     m_marked = true;
@@ -242,13 +238,9 @@ void IndexDatabase::sync()
     m_marked = false;
     // A synced commit flushes every earlier write of the file with it.
     std::ignore = m_database->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    auto unmark = statement(QStringLiteral("DELETE FROM unsynced WHERE boot = ? AND connection = ?"));
-    if (!unmark || !(*unmark)->bindAll({bootIdentifier(), m_connection}))
-        return;
     // An index made anew or harmed under us since holds no mark of ours; one that could not be
     // written is made anew after the next boot.
-    std::ignore = (*unmark)->run();
-    (*unmark)->reset();
+    std::ignore = unsyncedMarks().unmark(*m_database, {m_connection});
 }
 
 IndexDatabase::~IndexDatabase()
