@@ -2,8 +2,8 @@
 
 #include "links/storage/RecoverableJSONFile.h"
 #include "core/json/JsonObjectReader.h"
+#include "core/json/StrictJson.h"
 #include "store/gateway/EventLinkIdentity.h"
-#include "store/gateway/JsonFileForm.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,13 +75,9 @@ Result<QMap<QString, QList<Hint>>, JsonDecodeError> decodeValues(const QJsonValu
     return values;
 }
 
-Result<State, JsonDecodeError> decodeState(const QByteArray &bytes)
+Result<State, JsonDecodeError> decodeDocument(const QJsonValue &document)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        return Failure{JsonDecodeError{JsonDecodeError::Kind::DataCorrupted, {}, error.errorString()}};
-    JsonObjectReader reader(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
+    JsonObjectReader reader(document);
     State state;
     const qint64 version = reader.integer("version"_L1);
     state.version = int(version);
@@ -90,6 +86,58 @@ Result<State, JsonDecodeError> decodeState(const QByteArray &bytes)
     state.values = reader.value<QMap<QString, QList<Hint>>>("values"_L1, decodeValues);
     state.order = reader.strings("order"_L1);
     return reader.result(state);
+}
+
+Result<State, JsonDecodeError> decodeState(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return Failure{JsonDecodeError{JsonDecodeError::Kind::DataCorrupted, {}, error.errorString()}};
+    return decodeDocument(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
+}
+
+// Whether a document that decodes holds no member a save would not write for what it decodes
+// to: none but the three of the root, and in each hint its start and, when it has one, its
+// native identifier (a null one is not written).
+bool holdsOnlyWrittenMembers(const QJsonObject &root)
+{
+    if (root.size() != 3)
+        return false;
+    const QJsonObject values = root.value("values"_L1).toObject();
+    for (auto entry = values.begin(); entry != values.end(); ++entry) {
+        const QJsonArray hints = entry.value().toArray();
+        for (const QJsonValue &hint : hints) {
+            const QJsonObject members = hint.toObject();
+            if (members.size() != (members.value("nativeIdentifier"_L1).isString() ? 2 : 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+// What a load read: the state, and whether the file holds exactly what a save writes for it.
+struct Stored {
+    State state;
+    bool writtenForm = false;
+};
+
+// A file is read with one parse. One in the written form keeps to the JSON grammar (which Qt's
+// parser alone does not hold it to) and holds only the members a save writes; any other file
+// that decodes is read as Qt reads it, and is not taken.
+Result<Stored, JsonDecodeError> decodeStored(const QByteArray &bytes)
+{
+    const auto strict = parseStrictJson(bytes);
+    if (!strict || !strict->isObject()) {
+        auto state = decodeState(bytes);
+        if (!state)
+            return Failure{state.error()};
+        return Stored{std::move(state).value(), false};
+    }
+    auto state = decodeDocument(*strict);
+    if (!state)
+        return Failure{state.error()};
+    return Stored{std::move(state).value(), holdsOnlyWrittenMembers(strict->toObject())};
 }
 
 QByteArray encodeState(const State &state)
@@ -121,6 +169,17 @@ const RecoverableJSONFile::Codec<State> codec{
         return state.value();
     },
     [](const State &state) -> Result<QByteArray, QString> { return encodeState(state); },
+};
+
+// Only loads read with it: a save writes a state with `codec`.
+const RecoverableJSONFile::Codec<Stored> storedCodec{
+    [](const QByteArray &bytes) -> Result<Stored, RecoverableJSONFile::DecodeFailure> {
+        auto stored = decodeStored(bytes);
+        if (!stored)
+            return Failure{RecoverableJSONFile::DecodeFailure::damaged(stored.error().detail)};
+        return std::move(stored).value();
+    },
+    {},
 };
 
 bool isValid(const State &state)
@@ -234,15 +293,12 @@ EventLookupHints::Loaded EventLookupHints::read(const std::optional<QString> &pa
 {
     if (!path)
         return {};
-    auto loaded = RecoverableJSONFile::load(*path, codec);
+    auto loaded = RecoverableJSONFile::load(*path, storedCodec);
     if (!loaded.value)
         return {State(), loaded.allowsWrites};
-    const auto stored = readWholeFile(*path);
-    const auto sameForm = stored ? holdsWrittenForm(stored.value(), encodeState(*loaded.value))
-                                 : Result<bool, JsonDecodeError>(false);
-    if (!isValid(*loaded.value) || !sameForm || !sameForm.value())
+    if (!loaded.value->writtenForm || !isValid(loaded.value->state))
         return {};
-    return {std::move(*loaded.value), loaded.allowsWrites};
+    return {std::move(loaded.value->state), loaded.allowsWrites};
 }
 
 void EventLookupHints::readAhead()

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void unusableSightingsAreSkipped();
     void hintsSurviveARestart_data();
     void hintsSurviveARestart();
+    void aFileOfTheWrittenContentIsTakenWhateverItsSpacing();
     void savesAtMostOnceASecond();
     void aWaitingChangeIsSavedWhenItsSecondIsUp();
     void quitKeepsSavesStillBeingWritten();
@@ -225,6 +226,21 @@ void EventLookupHintsTest::hintsSurviveARestart()
     QCOMPARE(EventLookupHints(m_path).loadState().order, (QStringList{identity(2), identity(1), identity(3)}));
 }
 
+// What a save writes is taken however it is spaced and its keys ordered, and is left as it is.
+void EventLookupHintsTest::aFileOfTheWrittenContentIsTakenWhateverItsSpacing()
+{
+    const QString key = identity(1);
+    const QByteArray file = QStringLiteral("{\n  \"order\": [\"%1\"],\n  \"values\": {\"%1\": [{\"nativeIdentifier\": \"C1/a.ics\", "
+                                           "\"start\": 5}, {\"start\": 7.5}]},\n  \"version\": 1\n}\n")
+                                .arg(key)
+                                .toUtf8();
+    QVERIFY(writeFileDurably(m_path, file));
+    EventLookupHints hints(m_path);
+    QCOMPARE(hints.hints(key), (QList<Hint>{hint(5, QStringLiteral("C1/a.ics")), hint(7.5)}));
+    QVERIFY(hints.allowsWrites());
+    QCOMPARE(hintFileBytes(m_path), file);
+}
+
 void EventLookupHintsTest::savesAtMostOnceASecond()
 {
     test::FakeClock clock(Date(700'000'000));
@@ -334,6 +350,10 @@ void EventLookupHintsTest::unusableFileSwitchesSavingOff_data()
         << file(QStringLiteral(R"("standup":[{"start":5}])"), QStringLiteral(R"("standup")")) << false;
     QTest::newRow("start beyond the limit") << file(QStringLiteral(R"("%1":[{"start":1e13}])").arg(key), quoted) << false;
     QTest::newRow("unknown key") << QByteArray(file(entry, quoted)).replace("\"order\"", "\"extra\":1,\"order\"") << false;
+    QTest::newRow("unknown key in a hint")
+        << file(QStringLiteral(R"("%1":[{"start":5,"note":"x"}])").arg(key), quoted) << false;
+    QTest::newRow("number only a lenient reader takes")
+        << file(QStringLiteral(R"("%1":[{"start":5.}])").arg(key), quoted) << false;
     QTest::newRow("not JSON") << QByteArray("{\"version\":") << false;
     QTest::newRow("not JSON, read ahead") << QByteArray("{\"version\":") << true;
     QTest::newRow("key that is no identity, read ahead")
