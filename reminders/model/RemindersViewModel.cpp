@@ -389,7 +389,8 @@ QCoro::Task<bool> RemindersViewModel::addReminder(NewReminder reminder)
     const QPointer self(this);
     QCoro::Task<Result<ReminderPtr, StoreError>> creating = m_services.storeGateway.createReminderAsync(
         trimmed, list, reminder.due, reminder.notes, reminder.rule, reminder.alertMinutes, reminder.dueComponents);
-    // The store reads the change from here on: a reload that read before it is stale.
+    // A reload started before is not shown: its answer may come while the write is under way,
+    // read before it, or after it on a worker that started late (the new reminder then twice).
     dropStartedReloads();
     const Result<ReminderPtr, StoreError> created = co_await creating;
     if (!self)
@@ -412,6 +413,8 @@ QCoro::Task<bool> RemindersViewModel::addReminder(NewReminder reminder)
         inserted.insert(newestCreatedFirstPlace(inserted, *added), added);
         setUnscheduled(std::move(inserted));
     }
+    // The store takes a write in once the saves before it are in: a reload started during the
+    // wait may have read before it too.
     changedLocally();
     QCoro::Task<> reloading = reload();
     co_await reloading;
@@ -449,7 +452,8 @@ QCoro::Task<bool> RemindersViewModel::moveReminder(QString externalIdentifier, s
         co_return false;
 
     QCoro::Task<Result<void, StoreError>> moving = m_services.storeGateway.moveReminderAsync(current, *target);
-    // The store reads the change from here on: a reload that read before it is stale.
+    // A reload started before is not shown: its answer may come while the move is under way,
+    // read before it.
     dropStartedReloads();
     const Result<void, StoreError> moved = co_await moving;
     if (!self)
@@ -465,6 +469,7 @@ QCoro::Task<bool> RemindersViewModel::moveReminder(QString externalIdentifier, s
         co_await reloading;
         co_return false;
     }
+    // As for an added reminder: a reload started during the wait may have read before the move.
     changedLocally();
     reloadLater();
     co_return true;

@@ -225,9 +225,10 @@ private:
     // Raises the tick; the cached rows are built again unless `rowsStay` (every reminder that
     // stays shown is the same object, as it was). `change` tells of a change of one entry alone.
     void raiseReloadTick(bool rowsStay = false, std::optional<RowChange> change = std::nullopt);
-    // A write changed the list: raises the tick, and reloads started before it are not applied.
-    // A reload started before now reads what the store no longer holds: its answer is not shown.
+    // A reload started before now reads, or may read, what the store no longer holds: its
+    // answer is not shown.
     void dropStartedReloads();
+    // A write changed the list: raises the tick, and reloads started before it are not applied.
     void changedLocally(bool rowsStay = false, std::optional<RowChange> change = std::nullopt);
     // The store reset without the throttle, stamped now.
     void resetStoreNow();
