@@ -2,6 +2,7 @@
 #include "calendar/blocks/model/GhostBox.h"
 #include "calendar/blocks/view/BlockText.h"
 #include "calendar/blocks/view/DayColumnDecorator.h"
+#include "calendar/blocks/view/RestingBlock.h"
 #include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/MonthGrid.h"
 #include "calendar/canvas/view/AllDayBarsView.h"
@@ -638,6 +639,44 @@ void BM_BlockTextFirstDraw(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * texts.size() * 10);
 }
 BENCHMARK(BM_BlockTextFirstDraw)->Unit(benchmark::kMillisecond);
+
+// The pictures of 48 resting blocks of a busy week drawn at once, as the first paint of a day
+// column draws those it shows: on the window's thread alone (0) or with the helper threads
+// (1). Each run in a type of its own, which no earlier run shaped or drew.
+void BM_RestingPicturesDrawn(benchmark::State &state)
+{
+    const bool shared = state.range(0) != 0;
+    const QStringList titles {QStringLiteral("Quarterly planning review"), QStringLiteral("1:1 with Ana"),
+                              QStringLiteral("Flight to Berlin LH 1234"), QStringLiteral("Team standup"),
+                              QStringLiteral("Lunch with the design team at the corner place"),
+                              QStringLiteral("Focus time: write the migration plan")};
+    static int runs = 0;
+    for (auto _ : state) {
+        QFont font = QGuiApplication::font();
+        font.setWordSpacing(0.001 * ++runs);
+        QList<BlockPictures::Key> keys;
+        for (int i = 0; i < 48; ++i) {
+            BlockPictures::Key key;
+            key.size = QSize(60 + 40 * (i % 4), 56 + 28 * (i % 3));
+            key.look.base = QColor::fromHsv((i * 37) % 360, 160, 220);
+            key.palette = QGuiApplication::palette();
+            key.font = font;
+            key.title = titles.at(i % titles.size()) + QStringLiteral(" %1").arg(i);
+            key.timeRange = QStringLiteral("%1:00 \u2013 %2:30").arg(7 + i % 12).arg(8 + i % 12);
+            key.titleLines = 1 + i % 3;
+            keys.append(key);
+        }
+        BlockPictures pictures(64 * 1024 * 1024);
+        if (shared) {
+            benchmark::DoNotOptimize(RestingBlock::paintAll(keys, pictures).size());
+        } else {
+            for (const BlockPictures::Key &key : keys)
+                benchmark::DoNotOptimize(RestingBlock::picture(key, pictures).titleBottom);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 48);
+}
+BENCHMARK(BM_RestingPicturesDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

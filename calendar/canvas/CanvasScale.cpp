@@ -1,11 +1,12 @@
 #include "calendar/canvas/CanvasScale.h"
 
-#include "calendar/canvas/KeptDateFormatter.h"
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "core/QuarterHour.h"
 
 #include <QHash>
+
+#include <optional>
 
 #include <utility>
 
@@ -33,62 +34,96 @@ Date dayEnd(Date dayStart, const CivilCalendar &calendar)
 
 namespace {
 
-// Labels written in the zone and the locale last asked for, up to a bound: every block writes
-// its times at every reload, and a week shows a few hundred times.
-template <typename Key>
-class KeptLabels {
+// The locale of the labels this thread writes while a LabelBatch lives, else none.
+thread_local const QLocale *batchLocale = nullptr;
+
+QLocale labelLocale()
+{
+    return batchLocale ? *batchLocale : localizedLocale();
+}
+
+// The clock labels and ranges written in one zone, region and locale, up to a bound, with the
+// formatter and pattern they are written with: every block writes its times at every reload,
+// a week shows a few hundred times, and a start writes each of them once. Made again when the
+// zone, region or locale asked for changes.
+class KeptClock {
 public:
-    // The label kept for `key` in `calendar`'s zone and `locale`, or the one `write` makes,
-    // then kept.
-    template <typename Write>
-    QString find(const Key &key, const CivilCalendar &calendar, const QLocale &locale, Write write)
+    // Readies the labels of `calendar`'s zone and region in `locale`.
+    void follow(const CivilCalendar &calendar, const QLocale &locale)
     {
-        static constexpr qsizetype bound = 4096;
-        const QString id = calendar.timeZoneId();
-        if (id != m_zone || locale != m_locale || m_labels.size() >= bound) {
-            m_labels.clear();
-            m_zone = id;
-            m_locale = locale;
-        }
-        if (const auto kept = m_labels.constFind(key); kept != m_labels.constEnd())
-            return *kept;
-        QString label = write();
-        m_labels.insert(key, label);
-        return label;
+        const QString zone = calendar.timeZoneId();
+        const QLocale region = calendar.region();
+        if (m_formatter && zone == m_zone && locale == m_locale && region == m_region)
+            return;
+        m_clocks.clear();
+        m_ranges.clear();
+        m_zone = zone;
+        m_locale = locale;
+        m_region = region;
+        m_formatter.emplace(DateTexts::timePattern(locale), locale, calendar);
+    }
+
+    QString clock(Date instant)
+    {
+        return kept(m_clocks, instant.secondsSinceReference(), [&] { return m_formatter->format(instant); });
+    }
+
+    QString range(Date start, Date end)
+    {
+        return kept(m_ranges, std::pair(start.secondsSinceReference(), end.secondsSinceReference()),
+                    [&] { return clock(start) + QStringLiteral(" \u2013 ") + clock(end); });
     }
 
 private:
+    template <typename Key, typename Write>
+    static QString kept(QHash<Key, QString> &labels, const Key &key, Write write)
+    {
+        static constexpr qsizetype bound = 4096;
+        if (const auto found = labels.constFind(key); found != labels.constEnd())
+            return *found;
+        if (labels.size() >= bound)
+            labels.clear();
+        QString label = write();
+        labels.insert(key, label);
+        return label;
+    }
+
     QString m_zone;
     QLocale m_locale = QLocale::c();
-    QHash<Key, QString> m_labels;
+    QLocale m_region = QLocale::c();
+    std::optional<DateFormatter> m_formatter;
+    QHash<double, QString> m_clocks;
+    QHash<std::pair<double, double>, QString> m_ranges;
 };
 
-// The time of `instant` in `calendar`'s zone, written in `locale`.
-QString clockLabel(Date instant, const CivilCalendar &calendar, const QLocale &locale)
+KeptClock &keptClock(const CivilCalendar &calendar)
 {
-    thread_local KeptDateFormatter clock;
-    thread_local KeptLabels<double> labels;
-    return labels.find(instant.secondsSinceReference(), calendar, locale, [&] {
-        return clock.format(instant, DateTexts::timePattern(locale), locale, calendar);
-    });
+    thread_local KeptClock kept;
+    kept.follow(calendar, labelLocale());
+    return kept;
 }
 
 } // namespace
 
 QString clockLabel(Date instant, const CivilCalendar &calendar)
 {
-    return clockLabel(instant, calendar, localizedLocale());
+    return keptClock(calendar).clock(instant);
 }
 
 QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar)
 {
-    // A day step brings back the ranges of the day it left. The interface's locale is made
-    // anew at each ask: asked once for both times.
-    thread_local KeptLabels<std::pair<double, double>> labels;
-    const QLocale locale = localizedLocale();
-    return labels.find(std::pair(start.secondsSinceReference(), end.secondsSinceReference()), calendar, locale, [&] {
-        return clockLabel(start, calendar, locale) + QStringLiteral(" \u2013 ") + clockLabel(end, calendar, locale);
-    });
+    // A day step brings back the ranges of the day it left.
+    return keptClock(calendar).range(start, end);
+}
+
+LabelBatch::LabelBatch() : m_locale(localizedLocale()), m_outer(batchLocale)
+{
+    batchLocale = &m_locale;
+}
+
+LabelBatch::~LabelBatch()
+{
+    batchLocale = m_outer;
 }
 
 } // namespace talvor::CanvasScale

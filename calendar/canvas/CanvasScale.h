@@ -3,6 +3,7 @@
 #include "core/CivilCalendar.h"
 #include "core/Date.h"
 
+#include <QLocale>
 #include <QString>
 
 namespace talvor {
@@ -34,6 +35,21 @@ Date dayEnd(Date dayStart, const CivilCalendar &calendar);
 QString clockLabel(Date instant, const CivilCalendar &calendar);
 // "09:00 – 10:30": both times as clockLabel writes them.
 QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar);
+
+// While one lives, the labels its thread writes are in the interface's locale as it was when
+// the batch was made: a batch of labels (the blocks of a paint) asks for the locale once
+// rather than once a label. A locale changed after it shows in the labels of the next batch.
+class LabelBatch {
+public:
+    LabelBatch();
+    ~LabelBatch();
+    LabelBatch(const LabelBatch &) = delete;
+    LabelBatch &operator=(const LabelBatch &) = delete;
+
+private:
+    QLocale m_locale;
+    const QLocale *m_outer;
+};
 
 } // namespace CanvasScale
 

@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QTextLayout>
+#include <QThread>
 
 namespace talvor::BlockText {
 namespace {
@@ -31,12 +32,15 @@ struct Line {
     QList<QGlyphRun> glyphs;
 };
 
-// The lines of the texts last wrapped, a few weeks of busy days' titles and time ranges. Their
-// glyphs hold their fonts, which go with the application.
+// The lines of the texts last wrapped, a few weeks of busy days' titles and time ranges, each
+// thread's own: their glyphs hold the fonts of the thread that shaped them. The window's thread's
+// go with the application, a helper's with its thread.
 QCache<Wrapping, QList<Line>> &keptLines()
 {
-    static QCache<Wrapping, QList<Line>> kept = [] {
-        qAddPostRoutine([] { kept.clear(); });
+    thread_local QCache<Wrapping, QList<Line>> kept = [] {
+        const QCoreApplication *application = QCoreApplication::instance();
+        if (application && application->thread() == QThread::currentThread())
+            qAddPostRoutine([] { keptLines().clear(); });
         return QCache<Wrapping, QList<Line>>(4096);
     }();
     return kept;

@@ -10,8 +10,8 @@ namespace talvor::BlockText {
 // Draws `text` in the painter's font, wrapped on at most `maxLines` lines from the top of
 // `rect`, the last line elided; answers the height used. The lines of a text, font and width
 // are worked out once, shaped as glyphs, and kept for the next drawing of the same (the blocks
-// of a day that comes back, the time ranges many blocks share), which shapes nothing. Main
-// thread only.
+// of a day that comes back, the time ranges many blocks share), which shapes nothing. Each
+// thread keeps its own lines; a painter on an image draws on any thread.
 qreal drawWrapped(QPainter &painter, const QRectF &rect, const QString &text, int maxLines);
 
 } // namespace talvor::BlockText

@@ -306,6 +306,8 @@ void DayColumnDecorator::prepare(const QList<LaidOutItem> &items, Date dayStart)
     const QPalette palette = m_column.palette();
     const QFont font = m_column.font();
     BlockPictures &pictures = BlockPictures::shared();
+    const CanvasScale::LabelBatch labels;
+    QList<BlockPictures::Key> lacking;
     for (const LaidOutItem &laidOut : items) {
         // The inputs the block that takes the item will have.
         const BlockSpec spec = m_blocks.spec(laidOut, dayStart, width);
@@ -313,14 +315,16 @@ void DayColumnDecorator::prepare(const QList<LaidOutItem> &items, Date dayStart)
         const QSize size = RestingBlock::placedRect(frame.rect).size();
         if (size.isEmpty())
             continue;
-        const BlockPictures::Key key = RestingBlock::key(
+        BlockPictures::Key key = RestingBlock::key(
             spec, false, frame,
             [&spec] {
                 return CanvasScale::timeRangeLabel(spec.item.start(), spec.item.end(), spec.placement.calendar);
             },
             size, pixelRatio, palette, font);
-        RestingBlock::picture(key, pictures);
+        if (!pictures.find(key))
+            lacking.append(std::move(key));
     }
+    RestingBlock::paintAll(lacking, pictures);
 }
 
 QList<QPointer<TravelTimeBar>> DayColumnDecorator::travelBars() const

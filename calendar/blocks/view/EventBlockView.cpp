@@ -386,16 +386,37 @@ const QPixmap &EventBlockView::restingPicture()
     // compared here, cheaply: its key is made and looked up only when one of them changed.
     // A reminder's completion is compared too: it is written on the object the block holds,
     // from anywhere in the program, and the reload after keeps the block as it is.
+    if (std::optional<BlockPictures::Key> key = findRestingPicture()) {
+        BlockPictures::Picture drawn = RestingBlock::paint(*key);
+        BlockPictures::shared().keep(*key, drawn);
+        takeRestingPicture(std::move(*key), std::move(drawn));
+    }
+    return m_picture.pixmap;
+}
+
+std::optional<BlockPictures::Key> EventBlockView::findRestingPicture()
+{
     if (hasRestingPicture())
-        return m_picture.pixmap;
+        return std::nullopt;
     BlockPictures::Key key = RestingBlock::key(
         m_inputs, m_drag.isDragging(), m_drag.frame(), [this] { return timeRange(); }, size(), devicePixelRatioF(),
         palette(), font());
-    if (m_picture.pixmap.isNull() || !(key == m_pictureKey))
-        m_picture = RestingBlock::picture(key, BlockPictures::shared());
+    if (m_picture.pixmap.isNull() || !(key == m_pictureKey)) {
+        std::optional<BlockPictures::Picture> kept = BlockPictures::shared().find(key);
+        if (!kept)
+            return key;
+        m_picture = std::move(*kept);
+    }
     m_pictureKey = std::move(key);
     m_pictureStale = false;
-    return m_picture.pixmap;
+    return std::nullopt;
+}
+
+void EventBlockView::takeRestingPicture(BlockPictures::Key key, BlockPictures::Picture picture)
+{
+    m_picture = std::move(picture);
+    m_pictureKey = std::move(key);
+    m_pictureStale = false;
 }
 
 bool EventBlockView::hasRestingPicture() const

@@ -84,6 +84,11 @@ public:
     void wake();
     // The block as it rests, in its size.
     const QPixmap &restingPicture();
+    // Settles the picture of the block as it rests where the block holds it or finds it kept;
+    // else answers the key of the picture to draw, which takeRestingPicture then takes, so that
+    // a column draws the pictures its blocks lack at once.
+    std::optional<BlockPictures::Key> findRestingPicture();
+    void takeRestingPicture(BlockPictures::Key key, BlockPictures::Picture picture);
     // Whether the picture of the block as it rests is drawn for what it shows now.
     bool hasRestingPicture() const;
     // The context menu's entries, in order ("Edit…", then "Return to list" for a reminder).

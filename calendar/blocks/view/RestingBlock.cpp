@@ -2,6 +2,7 @@
 
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/view/BlockText.h"
+#include "core/HelperThreads.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "toolkit/BandedPaint.h"
@@ -11,10 +12,15 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace talvor::RestingBlock {
 namespace {
@@ -27,18 +33,18 @@ QColor desaturated(const QColor &color)
 }
 
 // The completion mark, drawn once for each colour and pixel ratio: the reminders of a list
-// share their colour.
-QPixmap completionMark(bool completed, const QColor &color, qreal pixelRatio)
+// share their colour. Drawn on the threads that draw pictures, under a lock.
+QImage completionMark(bool completed, const QColor &color, qreal pixelRatio)
 {
-    static std::map<std::tuple<bool, QRgb, qreal>, QPixmap> marks;
+    static std::mutex lock;
+    static std::map<std::tuple<bool, QRgb, qreal>, QImage> marks;
     const std::tuple<bool, QRgb, qreal> key {completed, color.rgba(), pixelRatio};
+    const std::lock_guard held(lock);
     if (const auto kept = marks.find(key); kept != marks.end())
         return kept->second;
-    // A few colours at most; pixmaps go with the application.
-    if (marks.empty())
-        qAddPostRoutine([] { marks.clear(); });
-    const QPixmap mark =
-        SymbolIcon::pixmap(completed ? u"checkmark.circle.fill"_qs : u"circle"_qs, QSize(12, 12), pixelRatio, color);
+    // A few colours at most.
+    const QImage mark =
+        SymbolIcon::image(completed ? u"checkmark.circle.fill"_qs : u"circle"_qs, QSize(12, 12), pixelRatio, color);
     marks.emplace(key, mark);
     return mark;
 }
@@ -84,24 +90,26 @@ void begin(QPainter &painter, const BlockLook &style)
 
 // The fill and border of a block of `key`, drawn once for each size and look and copied into each
 // picture: the blocks of a busy day share a few sizes and colours, and a rounded fill costs about
-// as much as the block's text.
-QPixmap background(const BlockPictures::Key &key)
+// as much as the block's text. The threads that draw pictures share them under a lock, which
+// they do not hold while they draw one.
+QImage background(const BlockPictures::Key &key)
 {
     const BlockLook &style = key.look;
     const QColor base = baseOf(style);
     const Background wanted {key.size,          key.pixelRatio,     base.rgba64(),
                              style.fillOpacity, style.dashedBorder, style.opacity};
-    // A day or two of busy columns' sizes; pixmaps go with the application.
-    static QCache<Background, QPixmap> kept = [] {
-        qAddPostRoutine([] { kept.clear(); });
-        return QCache<Background, QPixmap>(4 * 1024 * 1024);
-    }();
-    if (const QPixmap *found = kept.object(wanted))
-        return *found;
-    QPixmap pixmap(key.size * key.pixelRatio);
-    pixmap.setDevicePixelRatio(key.pixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    // A day or two of busy columns' sizes.
+    static std::mutex lock;
+    static QCache<Background, QImage> kept(4 * 1024 * 1024);
+    {
+        const std::lock_guard held(lock);
+        if (const QImage *found = kept.object(wanted))
+            return *found;
+    }
+    QImage image(key.size * key.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(key.pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     begin(painter, style);
     // Everything drawn on it is drawn inside the outline (the text column keeps clear of the
     // corners), so no clip to the outline is needed: one would be rasterised for every picture.
@@ -120,8 +128,9 @@ QPixmap background(const BlockPictures::Key &key)
         },
         bandLines);
     painter.end();
-    kept.insert(wanted, new QPixmap(pixmap), qsizetype(pixmap.width()) * pixmap.height() * pixmap.depth() / 8);
-    return pixmap;
+    const std::lock_guard held(lock);
+    kept.insert(wanted, new QImage(image), qsizetype(image.sizeInBytes()));
+    return image;
 }
 
 // Draws what the block of `key` shows over its background on `painter`, whose device is the
@@ -145,8 +154,8 @@ qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
     QRectF content = box.adjusted(6, vertical, -6, -vertical);
     content.setTop(content.top() + key.cut);
     if (key.marked) {
-        painter.drawPixmap(QPointF(content.left(), content.top() + 2),
-                           completionMark(key.completed, text, key.pixelRatio));
+        painter.drawImage(QPointF(content.left(), content.top() + 2),
+                          completionMark(key.completed, text, key.pixelRatio));
         content.setLeft(content.left() + 16);
     }
     QFont titleFont = key.font;
@@ -177,6 +186,33 @@ qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
             bandLines);
     }
     return titleRect.bottom();
+}
+
+// The picture as the window shows it; the window's thread only.
+BlockPictures::Picture shown(Drawn drawn)
+{
+    return {QPixmap::fromImage(std::move(drawn.image)), drawn.titleBottom};
+}
+
+// The pictures handed to a helper thread: below this many to each, fewer helpers draw them.
+constexpr qsizetype picturesPerHelper = 4;
+
+// The threads that draw pictures beside the window's thread, made at the first paint that shares
+// its pictures. They end with the application, and with them the text lines each kept for its
+// own fonts.
+QThreadPool *painterPool = nullptr;
+
+QThreadPool &painters()
+{
+    if (!painterPool) {
+        painterPool = new QThreadPool;
+        painterPool->setMaxThreadCount(int(mostHelperThreads()));
+        qAddPostRoutine([] {
+            delete painterPool;
+            painterPool = nullptr;
+        });
+    }
+    return *painterPool;
 }
 
 } // namespace
@@ -215,14 +251,49 @@ BlockPictures::Key key(const BlockSpec &inputs, bool dragging, const BlockGeomet
                                std::max(0.0, -frame.rect.top())};
 }
 
+Drawn draw(const BlockPictures::Key &key)
+{
+    Drawn drawn;
+    // A copy of the shared background, which the painter detaches.
+    drawn.image = background(key);
+    QPainter painter(&drawn.image);
+    drawn.titleBottom = paintOn(painter, key);
+    return drawn;
+}
+
 BlockPictures::Picture paint(const BlockPictures::Key &key)
 {
-    BlockPictures::Picture picture;
-    // A copy of the shared background, which the painter detaches.
-    picture.pixmap = background(key);
-    QPainter painter(&picture.pixmap);
-    picture.titleBottom = paintOn(painter, key);
-    return picture;
+    return shown(draw(key));
+}
+
+QList<BlockPictures::Picture> paintAll(const QList<BlockPictures::Key> &keys, BlockPictures &pictures)
+{
+    const qsizetype count = keys.size();
+    std::vector<Drawn> drawn(static_cast<size_t>(count));
+    std::atomic<qsizetype> next = 0;
+    const auto drawSome = [&] {
+        for (qsizetype at = next++; at < count; at = next++)
+            drawn[size_t(at)] = draw(keys.at(at));
+    };
+    // One helper for every few pictures past the first few: a helper's start costs about as
+    // much as drawing a picture or two.
+    const qsizetype helpers = std::min<qsizetype>(qsizetype(mostHelperThreads()), (count - 1) / picturesPerHelper);
+    QSemaphore done;
+    for (qsizetype started = 0; started < helpers; ++started) {
+        painters().start([&] {
+            drawSome();
+            done.release();
+        });
+    }
+    drawSome();
+    done.acquire(int(helpers));
+    QList<BlockPictures::Picture> shownPictures;
+    shownPictures.reserve(count);
+    for (qsizetype at = 0; at < count; ++at) {
+        shownPictures.append(shown(std::move(drawn[size_t(at)])));
+        pictures.keep(keys.at(at), shownPictures.last());
+    }
+    return shownPictures;
 }
 
 BlockPictures::Picture picture(const BlockPictures::Key &key, BlockPictures &pictures)

@@ -5,6 +5,8 @@
 
 #include <QPalette>
 #include <QFont>
+#include <QImage>
+#include <QList>
 #include <QPainterPath>
 
 #include <functional>
@@ -33,8 +35,22 @@ BlockPictures::Key key(const BlockSpec &inputs, bool dragging, const BlockGeomet
                        const std::function<QString()> &timeRange, QSize size, qreal pixelRatio, const QPalette &palette,
                        const QFont &font);
 
+// A picture drawn on any thread: its image, and the bottom of its title.
+struct Drawn {
+    QImage image;
+    qreal titleBottom = 0;
+};
+
+// The picture `key` describes, drawn anew as an image: safe on any thread.
+Drawn draw(const BlockPictures::Key &key);
+
 // The picture `key` describes, drawn anew.
 BlockPictures::Picture paint(const BlockPictures::Key &key);
+
+// The pictures `keys` describe, in their order, drawn anew and kept in `pictures`. Where they are
+// many, helper threads draw them at once with the window's thread, which waits for the last;
+// a few are drawn on the window's thread alone, for whom handing them over costs more.
+QList<BlockPictures::Picture> paintAll(const QList<BlockPictures::Key> &keys, BlockPictures &pictures);
 
 // The picture kept for `key` in `pictures`, else drawn and kept.
 BlockPictures::Picture picture(const BlockPictures::Key &key, BlockPictures &pictures);

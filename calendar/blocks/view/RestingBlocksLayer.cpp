@@ -1,6 +1,8 @@
 #include "calendar/blocks/view/RestingBlocksLayer.h"
 
 #include "calendar/blocks/view/EventBlockView.h"
+#include "calendar/canvas/CanvasScale.h"
+#include "core/HelperThreads.h"
 
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
@@ -52,10 +54,33 @@ void RestingBlocksLayer::compose()
     m_composition.compose(restingPictures(rect()));
 }
 
+qsizetype RestingBlocksLayer::drawLacking(qsizetype from, qsizetype most, const QRect &area)
+{
+    // The labels of the blocks' times are written in one locale, asked once.
+    const CanvasScale::LabelBatch labels;
+    QList<EventBlockView *> lacking;
+    QList<BlockPictures::Key> keys;
+    qsizetype at = from;
+    for (; at < m_blocks.size() && keys.size() < most; ++at) {
+        EventBlockView *block = m_blocks.at(at);
+        if (!block || !block->rests() || block->size().isEmpty() || !block->geometry().intersects(area))
+            continue;
+        if (std::optional<BlockPictures::Key> key = block->findRestingPicture()) {
+            lacking.append(block);
+            keys.append(std::move(*key));
+        }
+    }
+    QList<BlockPictures::Picture> drawn = RestingBlock::paintAll(keys, BlockPictures::shared());
+    for (qsizetype i = 0; i < lacking.size(); ++i)
+        lacking.at(i)->takeRestingPicture(std::move(keys[i]), std::move(drawn[i]));
+    return at;
+}
+
 void RestingBlocksLayer::paintEvent(QPaintEvent *event)
 {
     // Most of a column lies between blocks: nothing is begun where none is exposed.
     const QRect exposed = event->rect();
+    drawLacking(0, m_blocks.size(), exposed);
     const QList<RestingComposition::Placed> pictures = restingPictures(exposed);
     m_paintedComposed = false;
     if (m_unready < m_blocks.size())
@@ -70,16 +95,15 @@ void RestingBlocksLayer::paintEvent(QPaintEvent *event)
 
 void RestingBlocksLayer::readyPictures()
 {
-    // A slice short enough that a key or the pointer waits for it no longer than for a frame.
+    // A slice short enough that a key or the pointer waits for it no longer than for a frame;
+    // the pictures of a slice are drawn at once, a few for each thread that draws.
     static constexpr qint64 sliceNanoseconds = 4'000'000;
+    const qsizetype atOnce = qsizetype(mostHelperThreads() + 1) * 4;
     QElapsedTimer slice;
     slice.start();
     while (m_unready < m_blocks.size()) {
-        EventBlockView *block = m_blocks.at(m_unready++);
-        if (!block || !block->rests() || block->size().isEmpty() || block->hasRestingPicture())
-            continue;
-        block->restingPicture();
-        if (slice.nsecsElapsed() >= sliceNanoseconds) {
+        m_unready = drawLacking(m_unready, atOnce, rect());
+        if (m_unready < m_blocks.size() && slice.nsecsElapsed() >= sliceNanoseconds) {
             m_readying.start();
             return;
         }

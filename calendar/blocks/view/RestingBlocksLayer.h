@@ -23,6 +23,7 @@ class EventBlockView;
 // A paint draws the pictures only of the blocks it shows; those of new blocks out of view are
 // drawn after it, a few milliseconds at a time between the window's other events, so that the
 // first frame of a busy week waits only for the hours in view and a scroll later finds them.
+// The pictures a paint or slice lacks are drawn at once, on helper threads where they are many.
 class RestingBlocksLayer : public QWidget {
 public:
     explicit RestingBlocksLayer(QWidget &column);
@@ -45,6 +46,9 @@ private:
     void wakeAt(QPoint position);
     // The pictures of the resting blocks within `area`, bottom first.
     QList<RestingComposition::Placed> restingPictures(const QRect &area) const;
+    // Draws at once the pictures that the resting blocks within `area` lack, from the block at
+    // `from` on, up to `most` pictures; answers where the blocks looked at end.
+    qsizetype drawLacking(qsizetype from, qsizetype most, const QRect &area);
     // Draws the next slice of the pictures of resting blocks that no paint drew yet, and plans
     // the next one while some are left.
     void readyPictures();

@@ -259,6 +259,42 @@ private Q_SLOTS:
         QCOMPARE(writtenRange, range);
     }
 
+    // A batch of labels (the blocks of one paint) asks for the locale once: its labels keep the
+    // locale it began in, and the labels written after it follow the locale as it is then, in
+    // both zones, though their instants were written before.
+    void aBatchOfLabelsKeepsTheLocaleItBeganIn()
+    {
+        const CivilCalendar berlin = *CivilCalendar::inTimeZone(u"Europe/Berlin"_s, QLocale(u"de_DE"_s));
+        const CivilCalendar tokyo = *CivilCalendar::inTimeZone(u"Asia/Tokyo"_s, QLocale(u"de_DE"_s));
+        const Date afternoon = Date::fromDateTime(QDateTime(QDate(2026, 12, 28), QTime(13, 0), QTimeZone("Europe/Berlin")));
+        const Date later = afternoon.addingSeconds(5400);
+        EnglishIn resolver;
+        resolver.region = QLocale(u"en_US"_s);
+        installTextResolver(&resolver);
+        QStringList written;
+        {
+            const CanvasScale::LabelBatch batch;
+            written.append(CanvasScale::timeRangeLabel(afternoon, later, berlin));
+            resolver.region = QLocale(u"en_GB"_s);
+            written.append(CanvasScale::timeRangeLabel(afternoon, later, berlin));
+            written.append(CanvasScale::clockLabel(later, tokyo));
+            {
+                const CanvasScale::LabelBatch inner;
+                written.append(CanvasScale::clockLabel(afternoon, berlin));
+            }
+            written.append(CanvasScale::clockLabel(afternoon, berlin));
+        }
+        written.append(CanvasScale::timeRangeLabel(afternoon, later, berlin));
+        written.append(CanvasScale::clockLabel(later, tokyo));
+        resolver.region = QLocale(u"en_US"_s);
+        written.append(CanvasScale::timeRangeLabel(afternoon, later, berlin));
+        installTextResolver(nullptr);
+        QCOMPARE(written,
+                 (QStringList {u"1:00\u202FPM \u2013 2:30\u202FPM"_s, u"1:00\u202FPM \u2013 2:30\u202FPM"_s,
+                               u"10:30\u202FPM"_s, u"13:00"_s, u"1:00\u202FPM"_s, u"13:00 \u2013 14:30"_s, u"22:30"_s,
+                               u"1:00\u202FPM \u2013 2:30\u202FPM"_s}));
+    }
+
     void dayCountTexts_data()
     {
         QTest::addColumn<QString>("language");

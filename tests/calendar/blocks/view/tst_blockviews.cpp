@@ -20,11 +20,14 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QThread>
 #include <QMimeData>
 #include <QTest>
 #include <QPointer>
 #include <QToolButton>
 #include <QToolTip>
+
+#include <memory>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -117,12 +120,65 @@ private:
     }
 };
 
+// The key of a resting picture of `size` titled `title`, in the application's palette and font.
+BlockPictures::Key pictureKey(const QString &title, QSize size = QSize(118, 84))
+{
+    BlockPictures::Key key;
+    key.size = size;
+    key.look.base = QColor(0x2f, 0x7d, 0xd6);
+    key.palette = QGuiApplication::palette();
+    key.font = QGuiApplication::font();
+    key.title = title;
+    key.timeRange = u"9:00\u202FAM \u2013 10:30\u202FAM"_qs;
+    return key;
+}
+
+// The pictures in every form a block can rest in.
+QList<std::pair<QByteArray, BlockPictures::Key>> restingLooks()
+{
+    QList<std::pair<QByteArray, BlockPictures::Key>> looks;
+    looks.append({"event", pictureKey(u"Standup"_qs)});
+    BlockPictures::Key open = pictureKey(u"Call the dentist"_qs);
+    open.marked = true;
+    looks.append({"open reminder", open});
+    BlockPictures::Key done = open;
+    done.completed = true;
+    done.look.desaturated = true;
+    done.look.opacity = 0.6;
+    looks.append({"completed reminder", done});
+    BlockPictures::Key selected = pictureKey(u"Design review"_qs);
+    selected.selected = true;
+    looks.append({"selected", selected});
+    BlockPictures::Key wrapped = pictureKey(u"Lunch with the design team at the corner place by the river"_qs, QSize(64, 110));
+    wrapped.titleLines = 3;
+    looks.append({"wrapped and elided title", wrapped});
+    BlockPictures::Key cut = pictureKey(u"Night shift at the station"_qs, QSize(118, 140));
+    cut.cut = 48;
+    cut.titleLines = 2;
+    looks.append({"cut at the day's top", cut});
+    BlockPictures::Key free = pictureKey(u"Maybe: gym"_qs, QSize(90, 30));
+    free.look.dashedBorder = true;
+    free.look.fillOpacity = 0.12;
+    looks.append({"free and short", free});
+    BlockPictures::Key sharp = selected;
+    sharp.pixelRatio = 2;
+    sharp.marked = true;
+    looks.append({"selected reminder at twice the pixels", sharp});
+    BlockPictures::Key white = pictureKey(u"Flight to Berlin LH 1234"_qs);
+    white.look.whiteText = true;
+    white.look.fillOpacity = 1;
+    looks.append({"white text on a full fill", white});
+    return looks;
+}
+
 PlannedItem nineOClock()
 {
     return eventItem(u"Standup"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10));
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(talvor::BlockPictures::Key)
 
 class BlockViewsTest : public QObject {
     Q_OBJECT
@@ -153,6 +209,9 @@ private Q_SLOTS:
     void blocksOfOneSizeShareOnlyTheFillTheyShow_data();
     void blocksOfOneSizeShareOnlyTheFillTheyShow();
     void onlyABlockTallEnoughWritesItsTimes();
+    void aPictureDrawnOnAHelperThreadIsTheWindowsOwn_data();
+    void aPictureDrawnOnAHelperThreadIsTheWindowsOwn();
+    void picturesDrawnAtOnceAreThoseDrawnOneByOne();
     void wrappedTextsFollowTheirFontAndWidth();
     void wrappedTextsDrawAsTheirLinesWritten_data();
     void wrappedTextsDrawAsTheirLinesWritten();
@@ -616,6 +675,60 @@ void BlockViewsTest::blocksOfOneSizeShareOnlyTheFillTheyShow()
 
 // Writing a time range costs more than the rest of a key: a block too short to show its times
 // never writes them, and short blocks that differ only in their times share their picture.
+// A paint hands the pictures it lacks to helper threads: each is drawn there to the pixel as
+// the window's thread draws it, with its own text lines, fonts and marks.
+void BlockViewsTest::aPictureDrawnOnAHelperThreadIsTheWindowsOwn_data()
+{
+    QTest::addColumn<BlockPictures::Key>("key");
+    for (const auto &[name, key] : restingLooks())
+        QTest::newRow(name.constData()) << key;
+}
+
+void BlockViewsTest::aPictureDrawnOnAHelperThreadIsTheWindowsOwn()
+{
+    QFETCH(BlockPictures::Key, key);
+    // Drawn on the helper first, so that it lays out and draws everything itself but the
+    // backgrounds and marks the threads share.
+    RestingBlock::Drawn helpers;
+    std::unique_ptr<QThread> helper(QThread::create([&] { helpers = RestingBlock::draw(key); }));
+    helper->start();
+    QVERIFY(helper->wait(10'000));
+    const BlockPictures::Picture windows = RestingBlock::paint(key);
+    const QImage own = windows.pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(helpers.image.devicePixelRatio(), key.pixelRatio);
+    QCOMPARE(helpers.image.size(), key.size * key.pixelRatio);
+    QCOMPARE(helpers.titleBottom, windows.titleBottom);
+    QVERIFY(helpers.image == own);
+    // The picture shows something: a blank image would match as well.
+    QVERIFY(own.pixel(own.width() / 2, own.height() / 2) != own.pixel(0, 0));
+}
+
+// Enough pictures for the helpers to take part: each comes out as drawn alone, in its place,
+// and is kept.
+void BlockViewsTest::picturesDrawnAtOnceAreThoseDrawnOneByOne()
+{
+    QList<BlockPictures::Key> keys;
+    for (int round = 0; round < 4; ++round) {
+        for (auto [name, key] : restingLooks()) {
+            key.title += u" %1"_qs.arg(round);
+            keys.append(key);
+        }
+    }
+    BlockPictures kept(64 * 1024 * 1024);
+    const QList<BlockPictures::Picture> atOnce = RestingBlock::paintAll(keys, kept);
+    QCOMPARE(atOnce.size(), keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const BlockPictures::Picture alone = RestingBlock::paint(keys.at(i));
+        QCOMPARE(atOnce.at(i).titleBottom, alone.titleBottom);
+        QCOMPARE(atOnce.at(i).pixmap.devicePixelRatio(), keys.at(i).pixelRatio);
+        QVERIFY2(atOnce.at(i).pixmap.toImage() == alone.pixmap.toImage(), qPrintable(keys.at(i).title));
+        const std::optional<BlockPictures::Picture> found = kept.find(keys.at(i));
+        QVERIFY(found);
+        QVERIFY(found->pixmap.cacheKey() == atOnce.at(i).pixmap.cacheKey());
+    }
+    QVERIFY(RestingBlock::paintAll({}, kept).isEmpty());
+}
+
 void BlockViewsTest::onlyABlockTallEnoughWritesItsTimes()
 {
     Column column(nineOClock());
