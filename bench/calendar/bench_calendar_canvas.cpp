@@ -7,6 +7,7 @@
 #include "calendar/canvas/MonthGrid.h"
 #include "calendar/canvas/view/AllDayBarsView.h"
 #include "calendar/canvas/CanvasController.h"
+#include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/view/CalendarCanvasView.h"
 #include "calendar/canvas/view/CanvasHeader.h"
 #include "calendar/canvas/view/MonthView.h"
@@ -639,6 +640,29 @@ void BM_BlockTextFirstDraw(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * texts.size() * 10);
 }
 BENCHMARK(BM_BlockTextFirstDraw)->Unit(benchmark::kMillisecond);
+
+// The time ranges of a week's 300 blocks written for the first time, as the first paint of a
+// week writes those of the blocks it draws: one by one (0), or in one batch that asks for the
+// locale once (1). Each run writes instants of its own, which no earlier run wrote.
+void BM_BlockTimeRangesFirstWrite(benchmark::State &state)
+{
+    const bool batched = state.range(0) != 0;
+    const CivilCalendar calendar(QLocale(QStringLiteral("de_DE")));
+    const Date monday = Date::fromDateTime(QDateTime(QDate(2025, 3, 10), QTime(7, 0)));
+    static int runs = 0;
+    for (auto _ : state) {
+        const Date first = monday.addingSeconds(double(++runs) * 7 * 86400);
+        std::optional<CanvasScale::LabelBatch> batch;
+        if (batched)
+            batch.emplace();
+        for (int i = 0; i < 300; ++i) {
+            const Date start = first.addingSeconds(double(i % 7) * 86400 + double(i / 7) * 900);
+            benchmark::DoNotOptimize(CanvasScale::timeRangeLabel(start, start.addingSeconds(3600), calendar));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 300);
+}
+BENCHMARK(BM_BlockTimeRangesFirstWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The pictures of 48 resting blocks of a busy week drawn at once, as the first paint of a day
 // column draws those it shows: on the window's thread alone (0) or with the helper threads

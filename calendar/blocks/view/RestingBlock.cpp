@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace talvor::RestingBlock {
@@ -133,9 +134,40 @@ QImage background(const BlockPictures::Key &key)
     return image;
 }
 
+// The title of a block in `font`: struck out for a completed reminder.
+QFont titleFont(const QFont &font, bool completed)
+{
+    QFont title = font;
+    title.setPixelSize(13);
+    title.setWeight(QFont::DemiBold);
+    title.setStrikeOut(completed);
+    return title;
+}
+
+// The times of a block in `font`.
+QFont timeFont(const QFont &font)
+{
+    QFont small = font;
+    small.setPixelSize(11);
+    return small;
+}
+
+// The fonts of a block's texts, made on the thread that hands the block's picture to be drawn:
+// a helper that made them from the key's font would read that font's data while the window's
+// thread may be looking its face up.
+struct TextFonts {
+    QFont title;
+    QFont time;
+};
+
+TextFonts textFonts(const BlockPictures::Key &key)
+{
+    return {titleFont(key.font, key.completed), timeFont(key.font)};
+}
+
 // Draws what the block of `key` shows over its background on `painter`, whose device is the
-// block's size; the bottom of its title.
-qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
+// block's size, its texts in `fonts`; the bottom of its title.
+qreal paintOn(QPainter &painter, const BlockPictures::Key &key, const TextFonts &fonts)
 {
     const BlockLook &style = key.look;
     const QColor base = baseOf(style);
@@ -158,18 +190,12 @@ qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
                           completionMark(key.completed, text, key.pixelRatio));
         content.setLeft(content.left() + 16);
     }
-    QFont titleFont = key.font;
-    titleFont.setPixelSize(13);
-    titleFont.setWeight(QFont::DemiBold);
-    titleFont.setStrikeOut(key.completed);
-    painter.setFont(titleFont);
+    painter.setFont(fonts.title);
     painter.setPen(text);
     const qreal titleHeight = BlockText::drawWrapped(painter, content, key.title, key.titleLines);
     const QRectF titleRect(content.left(), content.top(), content.width(), titleHeight);
     if (!compact) {
-        QFont small = key.font;
-        small.setPixelSize(11);
-        painter.setFont(small);
+        painter.setFont(fonts.time);
         BlockText::drawWrapped(painter, QRectF(box.left() + 6, titleRect.bottom() + 1, box.width() - 12, 14),
                                key.timeRange, 1);
     }
@@ -186,6 +212,17 @@ qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
             bandLines);
     }
     return titleRect.bottom();
+}
+
+// The picture of `key` drawn with its texts in `fonts`.
+Drawn drawIn(const BlockPictures::Key &key, const TextFonts &fonts)
+{
+    Drawn drawn;
+    // A copy of the shared background, which the painter detaches.
+    drawn.image = background(key);
+    QPainter painter(&drawn.image);
+    drawn.titleBottom = paintOn(painter, key, fonts);
+    return drawn;
 }
 
 // The picture as the window shows it; the window's thread only.
@@ -253,12 +290,7 @@ BlockPictures::Key key(const BlockSpec &inputs, bool dragging, const BlockGeomet
 
 Drawn draw(const BlockPictures::Key &key)
 {
-    Drawn drawn;
-    // A copy of the shared background, which the painter detaches.
-    drawn.image = background(key);
-    QPainter painter(&drawn.image);
-    drawn.titleBottom = paintOn(painter, key);
-    return drawn;
+    return drawIn(key, textFonts(key));
 }
 
 BlockPictures::Picture paint(const BlockPictures::Key &key)
@@ -266,14 +298,45 @@ BlockPictures::Picture paint(const BlockPictures::Key &key)
     return shown(draw(key));
 }
 
+void readyHelpers(const QFont &font)
+{
+    static bool readied = false;
+    if (readied)
+        return;
+    readied = true;
+    // Each helper writes the letters and figures of most titles and times in both fonts, each
+    // on a line of its own: each thread keeps its own glyphs. A pool starts a thread for each
+    // task handed to it at once, below its bound; a thread handed two writes them once.
+    for (size_t started = 0; started < mostHelperThreads(); ++started) {
+        painters().start([fonts = std::vector<QFont> {titleFont(font, false), timeFont(font)}] {
+            thread_local bool ready = false;
+            if (std::exchange(ready, true))
+                return;
+            static const QString letters =
+                QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 :-.,/()&' \u2013\u202F");
+            QImage line(QSize(1000, 16), QImage::Format_ARGB32_Premultiplied);
+            line.fill(Qt::transparent);
+            QPainter painter(&line);
+            for (const QFont &each : fonts) {
+                painter.setFont(each);
+                BlockText::drawWrapped(painter, QRectF(0, 0, line.width(), line.height()), letters, 1);
+            }
+        });
+    }
+}
+
 QList<BlockPictures::Picture> paintAll(const QList<BlockPictures::Key> &keys, BlockPictures &pictures)
 {
     const qsizetype count = keys.size();
     std::vector<Drawn> drawn(static_cast<size_t>(count));
+    std::vector<TextFonts> fonts;
+    fonts.reserve(size_t(count));
+    for (const BlockPictures::Key &key : keys)
+        fonts.push_back(textFonts(key));
     std::atomic<qsizetype> next = 0;
     const auto drawSome = [&] {
         for (qsizetype at = next++; at < count; at = next++)
-            drawn[size_t(at)] = draw(keys.at(at));
+            drawn[size_t(at)] = drawIn(keys.at(at), fonts[size_t(at)]);
     };
     // One helper for every few pictures past the first few: a helper's start costs about as
     // much as drawing a picture or two.

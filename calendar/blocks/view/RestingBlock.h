@@ -47,6 +47,11 @@ Drawn draw(const BlockPictures::Key &key);
 // The picture `key` describes, drawn anew.
 BlockPictures::Picture paint(const BlockPictures::Key &key);
 
+// Has the helper threads that draw pictures start and write the texts of blocks in `font`,
+// once, so that the first paint that hands them pictures finds them ready: a thread's first
+// texts load its own fonts and glyphs, which costs as much as a few pictures.
+void readyHelpers(const QFont &font);
+
 // The pictures `keys` describe, in their order, drawn anew and kept in `pictures`. Where they are
 // many, helper threads draw them at once with the window's thread, which waits for the last;
 // a few are drawn on the window's thread alone, for whom handing them over costs more.

@@ -1,6 +1,7 @@
 #include "calendar/blocks/view/RestingBlocksLayer.h"
 
 #include "calendar/blocks/view/EventBlockView.h"
+#include "calendar/blocks/view/RestingBlock.h"
 #include "calendar/canvas/CanvasScale.h"
 #include "core/HelperThreads.h"
 
@@ -33,6 +34,8 @@ void RestingBlocksLayer::setBlocks(QList<QPointer<EventBlockView>> blocks)
         return;
     m_blocks = std::move(blocks);
     m_unready = 0;
+    if (!m_blocks.isEmpty())
+        RestingBlock::readyHelpers(font());
     setVisible(!m_blocks.isEmpty());
     m_composition.drop();
     update();
