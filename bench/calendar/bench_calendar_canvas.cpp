@@ -670,8 +670,10 @@ BENCHMARK(BM_BlockTimeRangesFirstWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicros
 void BM_RestingPicturesDrawn(benchmark::State &state)
 {
     const bool shared = state.range(0) != 0;
-    const QStringList titles {QStringLiteral("Quarterly planning review"), QStringLiteral("1:1 with Ana"),
-                              QStringLiteral("Flight to Berlin LH 1234"), QStringLiteral("Team standup"),
+    const QStringList titles {QStringLiteral("Quarterly planning review"),
+                              QStringLiteral("1:1 with Ana"),
+                              QStringLiteral("Flight to Berlin LH 1234"),
+                              QStringLiteral("Team standup"),
                               QStringLiteral("Lunch with the design team at the corner place"),
                               QStringLiteral("Focus time: write the migration plan")};
     static int runs = 0;

@@ -312,8 +312,8 @@ void readyHelpers(const QFont &font)
             thread_local bool ready = false;
             if (std::exchange(ready, true))
                 return;
-            static const QString letters =
-                QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 :-.,/()&' \u2013\u202F");
+            static const QString letters = QStringLiteral(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 :-.,/()&' \u2013\u202F");
             QImage line(QSize(1000, 16), QImage::Format_ARGB32_Premultiplied);
             line.fill(Qt::transparent);
             QPainter painter(&line);

@@ -149,7 +149,8 @@ QList<std::pair<QByteArray, BlockPictures::Key>> restingLooks()
     BlockPictures::Key selected = pictureKey(u"Design review"_qs);
     selected.selected = true;
     looks.append({"selected", selected});
-    BlockPictures::Key wrapped = pictureKey(u"Lunch with the design team at the corner place by the river"_qs, QSize(64, 110));
+    BlockPictures::Key wrapped =
+        pictureKey(u"Lunch with the design team at the corner place by the river"_qs, QSize(64, 110));
     wrapped.titleLines = 3;
     looks.append({"wrapped and elided title", wrapped});
     BlockPictures::Key cut = pictureKey(u"Night shift at the station"_qs, QSize(118, 140));
