@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/DateFormat.h"
+#include "platform/symbols/SymbolIcon.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -37,6 +38,25 @@ void dates(const QLocale &language)
         // times, which the window then finds worked out.
         std::ignore = formatDate(Clock::system().now(), DateTexts::monthTitlePattern(language), language);
         std::ignore = DateTexts::timePattern(language);
+    });
+}
+
+void symbols(qreal devicePixelRatio)
+{
+    worker().start([devicePixelRatio] {
+        // In the order the window draws them. A symbol of another size or no longer shown costs
+        // only its drawing here.
+        static const std::pair<const char16_t *, int> shown[] = {
+            {u"sidebar.leading", 14}, {u"chevron.left", 13}, {u"chevron.right", 13},
+            {u"smallcircle.filled.circle", 13}, {u"keyboard", 11}, {u"calendar", 13},
+            {u"timer", 16}, {u"sidebar.trailing", 14}, {u"note.text", 13},
+            {u"magnifyingglass", 12}, {u"calendar", 16}, {u"rectangle.split.3x1", 16},
+            {u"note.text", 16}, {u"person.2", 16}, {u"magnifyingglass", 16},
+            {u"plus.circle", 16}, {u"gearshape", 16}, {u"calendar.badge.plus", 16},
+            {u"person.badge.clock", 16},
+        };
+        for (const auto &[name, size] : shown)
+            SymbolIcon::prepare(QString::fromUtf16(name), QSize(size, size), devicePixelRatio);
     });
 }
 

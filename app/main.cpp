@@ -45,6 +45,7 @@ int main(int argc, char **argv)
     talvor::Localization::shared();
     // Its first dates are written with ICU data a worker reads meanwhile.
     talvor::StartWarmUp::dates(talvor::localizedLocale());
+    talvor::StartWarmUp::symbols(app.devicePixelRatio());
 
     talvor::TalvorApp talvor(instance);
     talvor.setLaunchErasure(erased);

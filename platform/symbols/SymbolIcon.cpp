@@ -15,11 +15,10 @@ namespace {
 // One part of the symbol at `pixels`, every drawn pixel in `color` at its own coverage.
 QImage tinted(const QString &name, SymbolLibrary::Part part, const QSize &pixels, const QColor &color)
 {
-    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    QPainter painter(&layer);
-    if (!SymbolLibrary::shared().render(name, part, painter, QRectF(QPointF(0, 0), QSizeF(pixels))))
+    QImage layer = SymbolLibrary::shared().drawing(name, part, pixels);
+    if (layer.isNull())
         return {};
+    QPainter painter(&layer);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(layer.rect(), color);
     painter.end();
@@ -67,6 +66,14 @@ QImage SymbolIcon::image(const QString &name, const QSize &size, qreal devicePix
     }
     result.setDevicePixelRatio(devicePixelRatio);
     return result;
+}
+
+void SymbolIcon::prepare(const QString &name, const QSize &size, qreal devicePixelRatio)
+{
+    const QSize pixels(static_cast<int>(std::lround(size.width() * devicePixelRatio)),
+                       static_cast<int>(std::lround(size.height() * devicePixelRatio)));
+    if (!pixels.isEmpty())
+        SymbolLibrary::shared().prepare(name, SymbolLibrary::Part::Whole, pixels);
 }
 
 QPixmap SymbolIcon::pixmap(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,

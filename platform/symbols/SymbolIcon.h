@@ -33,6 +33,10 @@ public:
     // that device pixel ratio.
     static QImage image(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,
                         const std::optional<QColor> &secondary = std::nullopt);
+    // Draws the symbol whole at this size ahead of its first use, for any colour: its images
+    // of one colour then only tint that drawing. The start's warm-up calls it on its worker
+    // for the symbols of the window's first frame.
+    static void prepare(const QString &name, const QSize &size, qreal devicePixelRatio);
     // Each look (name, size, ratio, colours) is drawn once and kept in the pixmap cache.
     static QPixmap pixmap(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,
                           const std::optional<QColor> &secondary = std::nullopt);

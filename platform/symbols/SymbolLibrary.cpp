@@ -159,6 +159,41 @@ bool SymbolLibrary::render(const QString &name, Part part, QPainter &painter, co
     return true;
 }
 
+namespace {
+
+QString preparedKey(const QString &name, SymbolLibrary::Part part, const QSize &pixels)
+{
+    return name + u'/' + QString::number(int(part)) + u'/' + QString::number(pixels.width()) + u'x' +
+        QString::number(pixels.height());
+}
+
+} // namespace
+
+QImage SymbolLibrary::drawing(const QString &name, Part part, const QSize &pixels)
+{
+    {
+        const QMutexLocker lock(&m_preparedMutex);
+        if (const auto prepared = m_prepared.constFind(preparedKey(name, part, pixels)); prepared != m_prepared.cend())
+            return *prepared;
+    }
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    if (!render(name, part, painter, QRectF(QPointF(0, 0), QSizeF(pixels))))
+        return {};
+    painter.end();
+    return layer;
+}
+
+void SymbolLibrary::prepare(const QString &name, Part part, const QSize &pixels)
+{
+    const QImage drawn = drawing(name, part, pixels);
+    if (drawn.isNull())
+        return;
+    const QMutexLocker lock(&m_preparedMutex);
+    m_prepared.insert(preparedKey(name, part, pixels), drawn);
+}
+
 QByteArray SymbolLibrary::withOnlyLayer(const QByteArray &svg, const QString &keptLayerId)
 {
     QByteArray result;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 
 class QPainter;
 class QRectF;
+class QSize;
 class QSvgRenderer;
 
 namespace talvor {
@@ -34,6 +36,13 @@ public:
     // Draws one part of the symbol into `target`, keeping its aspect ratio. Returns false for
     // an unknown name or a part the drawing lacks.
     bool render(const QString &name, Part part, QPainter &painter, const QRectF &target);
+    // The part drawn over a transparent image of `pixels` (premultiplied ARGB); null for an
+    // unknown name or a part the drawing lacks. A drawing made ahead by `prepare` is handed out
+    // as it is, else it is drawn now.
+    QImage drawing(const QString &name, Part part, const QSize &pixels);
+    // Draws the part at `pixels` now and keeps it for `drawing`: the start draws the window's
+    // first symbols on another thread this way.
+    void prepare(const QString &name, Part part, const QSize &pixels);
 
     // The drawing without the layers other than `keptLayerId` (none kept when empty).
     static QByteArray withOnlyLayer(const QByteArray &svg, const QString &keptLayerId);
@@ -47,6 +56,9 @@ private:
 
     QMutex m_mutex;
     QHash<QString, std::shared_ptr<Symbol>> m_loaded;
+    // Guards the prepared drawings alone, so that a look-up never waits for a drawing.
+    QMutex m_preparedMutex;
+    QHash<QString, QImage> m_prepared;
 };
 
 } // namespace talvor

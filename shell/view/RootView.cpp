@@ -80,7 +80,6 @@ RootView::RootView(ShellContext context, QWidget *parent)
 
     m_content = new QStackedWidget(m_host);
     m_main = buildMainLayout();
-    m_content->addWidget(m_main);
     m_host->setContent(m_content);
 
     m_palettes = new PalettesLayer(m_context.host, m_context.motion, m_host);
@@ -164,6 +163,9 @@ QWidget *RootView::buildMainLayout()
     auto *main = new QWidget(m_content);
     main->setObjectName(u"shell.main"_s);
     main->setAutoFillBackground(true);
+    // A stack shows the first page it takes, which lays that page out at once: taken while
+    // still empty, the page is laid out once, at the window's size when it shows.
+    m_content->addWidget(main);
     auto *row = new QHBoxLayout(main);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -189,7 +191,6 @@ QWidget *RootView::buildMainLayout()
     m_pages = new QStackedWidget(m_detail);
     detailLayout->addWidget(m_pages);
     m_calendarRow = buildCalendarRow();
-    m_pages->addWidget(m_calendarRow);
     m_accessState = buildAccessState();
     m_pages->addWidget(m_accessState);
     m_workspacePages.insert(Workspace::Calendar, m_calendarRow);
@@ -205,6 +206,8 @@ QWidget *RootView::buildCalendarRow()
 {
     auto *row = new QWidget(m_pages);
     row->setObjectName(u"shell.calendarRow"_s);
+    // Taken while empty, as the main page is.
+    m_pages->addWidget(row);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -3,6 +3,10 @@
 #include "tests/support/TestMain.h"
 
 #include <QPainter>
+#include <QThread>
+
+#include <functional>
+#include <memory>
 
 using talvor::SymbolIcon;
 using talvor::SymbolLibrary;
@@ -116,6 +120,39 @@ private Q_SLOTS:
         painter.end();
         QVERIFY(!plain.hasLayers(u"checklist"_s));
         QVERIFY(!plain.hasLayers(u"no.such.symbol"_s));
+    }
+
+    // A drawing made ahead on another thread is handed out from then on, and tints as a fresh
+    // one does in every colour, staying untinted for the next.
+    void preparedDrawingsTintLikeFreshOnes()
+    {
+        const QString name = u"gearshape"_s;
+        const QSize pixels(17, 17);
+        const QColor blue(0x20, 0x60, 0xe0);
+        const QImage freshBlue = SymbolIcon::image(name, pixels, 1.0, blue);
+        const QImage freshWhite = SymbolIcon::image(name, pixels, 1.0, Qt::white);
+
+        SymbolLibrary own;
+        QVERIFY(own.drawing(name, SymbolLibrary::Part::Whole, pixels).cacheKey()
+                != own.drawing(name, SymbolLibrary::Part::Whole, pixels).cacheKey());
+        const auto onAnotherThread = [](const std::function<void()> &work) {
+            std::unique_ptr<QThread> worker(QThread::create(work));
+            worker->start();
+            QVERIFY(worker->wait(10000));
+        };
+        onAnotherThread([&] { own.prepare(name, SymbolLibrary::Part::Whole, pixels); });
+        const QImage prepared = own.drawing(name, SymbolLibrary::Part::Whole, pixels);
+        QCOMPARE(own.drawing(name, SymbolLibrary::Part::Whole, pixels).cacheKey(), prepared.cacheKey());
+        own.prepare(u"no.such.symbol"_s, SymbolLibrary::Part::Whole, pixels);
+        QVERIFY(own.drawing(u"no.such.symbol"_s, SymbolLibrary::Part::Whole, pixels).isNull());
+        own.prepare(name, SymbolLibrary::Part::SecondaryLayer, pixels);
+        QVERIFY(own.drawing(name, SymbolLibrary::Part::SecondaryLayer, pixels).isNull());
+
+        onAnotherThread([&] { SymbolIcon::prepare(name, pixels, 1.0); });
+        QCOMPARE(SymbolIcon::image(name, pixels, 1.0, blue), freshBlue);
+        QCOMPARE(SymbolIcon::image(name, pixels, 1.0, Qt::white), freshWhite);
+        QCOMPARE(SymbolIcon::image(name, pixels, 1.0, blue), freshBlue);
+        QVERIFY(freshBlue != freshWhite);
     }
 
     void everySymbolIsTintedWhole_data()
