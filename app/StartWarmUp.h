@@ -9,8 +9,9 @@ namespace talvor {
 // Fills process-wide caches that the window's first paint needs and that take long to fill,
 // on a thread of their own (one after the other, in the order asked) while the main thread
 // builds the environment and the window. Every cache is shared by every thread and guarded
-// by its own lock: the main thread finds it filled, or waits for the one still filling as
-// it would have filled it itself (or, for a symbol not drawn yet, draws it itself). The application object waits for them when it goes.
+// by its own lock: the main thread finds it filled, or waits for the one still filling as it
+// would have filled it itself (a symbol not drawn yet it draws itself). The application
+// object waits for them when it goes.
 namespace StartWarmUp {
 
 // The font database: fontconfig's configuration and the list of installed fonts, read at the

@@ -212,6 +212,9 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     // Asking whether the desktop has a tray waits on the session bus: the answer comes after the
     // first paint, or with a close before then.
     m_mainWindow.setClosingUnsettled([this] { settleTray(); });
+    // The kept frame before the first show, so that the window is laid out once, at the size
+    // it shows at (the root view attaches it again at its first show, which does nothing).
+    m_frameSaver.attach(&m_mainWindow);
     m_mainWindow.present();
     m_delegate.applicationDidFinishLaunching();
 }

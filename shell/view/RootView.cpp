@@ -163,8 +163,9 @@ QWidget *RootView::buildMainLayout()
     auto *main = new QWidget(m_content);
     main->setObjectName(u"shell.main"_s);
     main->setAutoFillBackground(true);
-    // A stack shows the first page it takes, which lays that page out at once: taken while
-    // still empty, the page is laid out once, at the window's size when it shows.
+    // A stack shows the first page it takes, which lays the page out at once: taken while
+    // still empty, the page is not laid out at a size it never shows at before it has its
+    // views, only once the window shows.
     m_content->addWidget(main);
     auto *row = new QHBoxLayout(main);
     row->setContentsMargins(0, 0, 0, 0);

@@ -14,6 +14,8 @@
 #include "settings/view/SettingsView.h"
 #include "shell/view/MenuBarView.h"
 #include "shell/view/RootView.h"
+#include "shell/window/WindowFrame.h"
+#include "shell/window/WindowFrameSaver.h"
 #include "tests/app/scenes/AppFixture.h"
 #include "tests/support/FakeShortcutsPortal.h"
 #include "tests/support/PrivatePulseServer.h"
@@ -162,6 +164,34 @@ private Q_SLOTS:
         QVERIFY(painted->first().asEvent());
         QTRY_VERIFY(started.launched());
         QCOMPARE(started.environment().calendar().items().size(), 2);
+    }
+
+    // The kept frame is the window's before it first shows: the views are laid out at the width
+    // the window shows at, never at the first-run width first.
+    void theWindowIsLaidOutAtItsKeptFrameFromTheStart()
+    {
+        EnvironmentFixture world(AuthorizationStatus::FullAccess);
+        AppEnvironment::Options options = world.options();
+        QVERIFY(options.defaults->set(u"welcomeShown"_s, true));
+        QVERIFY(options.defaults->set(WindowFrameSaver::defaultsKey, WindowFrame::format(QRect(40, 40, 960, 640))));
+        struct RootWidths : QObject {
+            QList<int> widths;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize && watched->objectName() == u"shell.root"_s)
+                    widths.append(static_cast<QResizeEvent *>(event)->size().width());
+                return false;
+            }
+        } log;
+        qApp->installEventFilter(&log);
+        SingleInstance instance{u"talvor"_s, QString()};
+        TalvorApp started(instance, options, [] {});
+        QVERIFY(QTest::qWaitForWindowExposed(&started.mainWindow()));
+        QTRY_VERIFY(started.launched());
+        qApp->removeEventFilter(&log);
+        QCOMPARE(started.mainWindow().width(), 960);
+        QVERIFY(!log.widths.isEmpty());
+        QCOMPARE(log.widths, QList<int>(log.widths.size(), 960));
     }
 
     // The meetings workspace's transcript button opens the transcription panel; the first
