@@ -35,6 +35,13 @@ QString lookKey(const QString &name, const QSize &size, qreal devicePixelRatio, 
         QString::number(primary.rgba(), 16) + u'/' + (secondary ? QString::number(secondary->rgba(), 16) : QString());
 }
 
+// The pixels of `size` device-independent pixels at `devicePixelRatio`.
+QSize devicePixels(const QSize &size, qreal devicePixelRatio)
+{
+    return {static_cast<int>(std::lround(size.width() * devicePixelRatio)),
+            static_cast<int>(std::lround(size.height() * devicePixelRatio))};
+}
+
 } // namespace
 
 bool SymbolIcon::has(const QString &name)
@@ -50,8 +57,7 @@ QStringList SymbolIcon::names()
 QImage SymbolIcon::image(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,
                          const std::optional<QColor> &secondary)
 {
-    const QSize pixels(static_cast<int>(std::lround(size.width() * devicePixelRatio)),
-                       static_cast<int>(std::lround(size.height() * devicePixelRatio)));
+    const QSize pixels = devicePixels(size, devicePixelRatio);
     if (!has(name) || pixels.isEmpty() || !(devicePixelRatio > 0))
         return {};
 
@@ -70,8 +76,7 @@ QImage SymbolIcon::image(const QString &name, const QSize &size, qreal devicePix
 
 void SymbolIcon::prepare(const QString &name, const QSize &size, qreal devicePixelRatio)
 {
-    const QSize pixels(static_cast<int>(std::lround(size.width() * devicePixelRatio)),
-                       static_cast<int>(std::lround(size.height() * devicePixelRatio)));
+    const QSize pixels = devicePixels(size, devicePixelRatio);
     if (!pixels.isEmpty())
         SymbolLibrary::shared().prepare(name, SymbolLibrary::Part::Whole, pixels);
 }
