@@ -377,7 +377,6 @@ void TalvorApp::settleTray()
     if (m_traySettled)
         return;
     m_traySettled = true;
-    m_mainWindow.setClosingUnsettled({});
     if (!TrayEntry::isAvailable()) {
         m_mainWindow.addPanelAction(panelAction(m_panel, this));
         // Without a tray nothing would be left to bring the closed window back.
