@@ -34,6 +34,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QThread>
 #include <QWindow>
 #include <QPainter>
 
@@ -664,12 +665,17 @@ void BM_BlockTimeRangesFirstWrite(benchmark::State &state)
 }
 BENCHMARK(BM_BlockTimeRangesFirstWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The pictures of 48 resting blocks of a busy week drawn at once, as the first paint of a day
-// column draws those it shows: on the window's thread alone (0) or with the helper threads
-// (1). Each run in a type of its own, which no earlier run shaped or drew.
+// The pictures of 48 resting blocks of a busy week drawn at once, as a paint of a busy day
+// column draws those it shows: on the window's thread alone (0) or with the helper thread, made
+// ready before (1). Each run in a type of its own, which no earlier run shaped or drew.
 void BM_RestingPicturesDrawn(benchmark::State &state)
 {
     const bool shared = state.range(0) != 0;
+    if (shared) {
+        RestingBlock::readyHelper(QGuiApplication::font());
+        while (!RestingBlock::isHelperReady())
+            QThread::msleep(1);
+    }
     const QStringList titles {QStringLiteral("Quarterly planning review"),
                               QStringLiteral("1:1 with Ana"),
                               QStringLiteral("Flight to Berlin LH 1234"),

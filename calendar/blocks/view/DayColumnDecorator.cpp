@@ -306,6 +306,9 @@ void DayColumnDecorator::prepare(const QList<LaidOutItem> &items, Date dayStart)
     const QPalette palette = m_column.palette();
     const QFont font = m_column.font();
     BlockPictures &pictures = BlockPictures::shared();
+    // A day readied ahead comes after a step, never at a start: the helper that draws pictures
+    // is readied for the paints after it.
+    RestingBlock::readyHelper(font);
     const CanvasScale::LabelBatch labels;
     QList<BlockPictures::Key> lacking;
     for (const LaidOutItem &laidOut : items) {

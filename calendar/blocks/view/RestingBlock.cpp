@@ -2,7 +2,6 @@
 
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/view/BlockText.h"
-#include "core/HelperThreads.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "toolkit/BandedPaint.h"
@@ -231,19 +230,21 @@ BlockPictures::Picture shown(Drawn drawn)
     return {QPixmap::fromImage(std::move(drawn.image)), drawn.titleBottom};
 }
 
-// The pictures handed to a helper thread: below this many to each, fewer helpers draw them.
-constexpr qsizetype picturesPerHelper = 4;
-
-// The threads that draw pictures beside the window's thread, made at the first paint that shares
-// its pictures. They end with the application, and with them the text lines each kept for its
-// own fonts.
+// The thread that draws pictures beside the window's thread, made when the first step readies
+// it. It ends with the application, and with it the text lines it kept for its fonts.
+//
+// One helper, whatever the machine: each costs about 1 MiB of its own (its fonts, their shaping
+// tables and glyphs, the font files mapped again), for little: 48 busy pictures take about 1.5 ms
+// on the window's thread alone, 1.1 ms with one helper, 0.85 ms with two and no less with three.
 QThreadPool *painterPool = nullptr;
 
 QThreadPool &painters()
 {
     if (!painterPool) {
         painterPool = new QThreadPool;
-        painterPool->setMaxThreadCount(int(mostHelperThreads()));
+        painterPool->setMaxThreadCount(1);
+        // A thread made anew would load its fonts again inside a batch.
+        painterPool->setExpiryTimeout(-1);
         qAddPostRoutine([] {
             delete painterPool;
             painterPool = nullptr;
@@ -251,6 +252,10 @@ QThreadPool &painters()
     }
     return *painterPool;
 }
+
+// Whether the helper wrote its first texts: a batch is shared with it only then, since the
+// window's thread would wait for a helper that still loads its fonts.
+std::atomic<bool> helperReady = false;
 
 } // namespace
 
@@ -298,31 +303,32 @@ BlockPictures::Picture paint(const BlockPictures::Key &key)
     return shown(draw(key));
 }
 
-void readyHelpers(const QFont &font)
+void readyHelper(const QFont &font)
 {
-    static bool readied = false;
-    if (readied)
+    static bool started = false;
+    if (std::exchange(started, true))
         return;
-    readied = true;
-    // Each helper writes the letters and figures of most titles and times in both fonts, each
-    // on a line of its own: each thread keeps its own glyphs. A pool starts a thread for each
-    // task handed to it at once, below its bound; a thread handed two writes them once.
-    for (size_t started = 0; started < mostHelperThreads(); ++started) {
-        painters().start([fonts = std::vector<QFont> {titleFont(font, false), timeFont(font)}] {
-            thread_local bool ready = false;
-            if (std::exchange(ready, true))
-                return;
-            static const QString letters = QStringLiteral(
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 :-.,/()&' \u2013\u202F");
-            QImage line(QSize(1000, 16), QImage::Format_ARGB32_Premultiplied);
-            line.fill(Qt::transparent);
-            QPainter painter(&line);
-            for (const QFont &each : fonts) {
-                painter.setFont(each);
-                BlockText::drawWrapped(painter, QRectF(0, 0, line.width(), line.height()), letters, 1);
-            }
-        });
-    }
+    // It writes the letters and figures of most titles and times in both fonts, each on a line
+    // of its own: its glyphs load here (a few dozen KiB) rather than inside a batch that the
+    // window's thread waits for.
+    painters().start([fonts = std::vector<QFont> {titleFont(font, false), timeFont(font)}] {
+        static const QString letters =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 :-.,/()&' \u2013\u202F");
+        QImage line(QSize(1000, 16), QImage::Format_ARGB32_Premultiplied);
+        line.fill(Qt::transparent);
+        QPainter painter(&line);
+        for (const QFont &each : fonts) {
+            painter.setFont(each);
+            BlockText::drawWrapped(painter, QRectF(0, 0, line.width(), line.height()), letters, 1);
+        }
+        painter.end();
+        helperReady.store(true, std::memory_order_release);
+    });
+}
+
+bool isHelperReady()
+{
+    return helperReady.load(std::memory_order_acquire);
 }
 
 QList<BlockPictures::Picture> paintAll(const QList<BlockPictures::Key> &keys, BlockPictures &pictures)
@@ -338,9 +344,7 @@ QList<BlockPictures::Picture> paintAll(const QList<BlockPictures::Key> &keys, Bl
         for (qsizetype at = next++; at < count; at = next++)
             drawn[size_t(at)] = drawIn(keys.at(at), fonts[size_t(at)]);
     };
-    // One helper for every few pictures past the first few: a helper's start costs about as
-    // much as drawing a picture or two.
-    const qsizetype helpers = std::min<qsizetype>(qsizetype(mostHelperThreads()), (count - 1) / picturesPerHelper);
+    const qsizetype helpers = count >= sharedBatch && isHelperReady() ? 1 : 0;
     QSemaphore done;
     for (qsizetype started = 0; started < helpers; ++started) {
         painters().start([&] {

@@ -47,14 +47,22 @@ Drawn draw(const BlockPictures::Key &key);
 // The picture `key` describes, drawn anew.
 BlockPictures::Picture paint(const BlockPictures::Key &key);
 
-// Has the helper threads that draw pictures start and write the texts of blocks in `font`,
-// once, so that the first paint that hands them pictures finds them ready: a thread's first
-// texts load its own fonts and glyphs, which costs as much as a few pictures.
-void readyHelpers(const QFont &font);
+// A batch of at least this many pictures is shared with the helper thread that draws pictures;
+// a smaller one is drawn on the window's thread alone, for whom handing it over costs more.
+inline constexpr qsizetype sharedBatch = 16;
 
-// The pictures `keys` describe, in their order, drawn anew and kept in `pictures`. Where they are
-// many, helper threads draw them at once with the window's thread, which waits for the last;
-// a few are drawn on the window's thread alone, for whom handing them over costs more.
+// Has the helper thread that draws pictures start and write the texts of blocks in `font`,
+// once, in the background: a thread's first texts load its own fonts and glyphs, which costs as
+// much as a few pictures. A start never readies it: its fonts would cost the start's memory
+// about 1 MiB, more than the few milliseconds it saves the first frame are worth; the first step
+// to another day does, in the background, between frames.
+void readyHelper(const QFont &font);
+// Whether the helper has written those texts.
+bool isHelperReady();
+
+// The pictures `keys` describe, in their order, drawn anew and kept in `pictures`. A batch of
+// sharedBatch or more is drawn at once by the window's thread and the helper, once the helper
+// is ready; any other on the window's thread alone.
 QList<BlockPictures::Picture> paintAll(const QList<BlockPictures::Key> &keys, BlockPictures &pictures);
 
 // The picture kept for `key` in `pictures`, else drawn and kept.

@@ -3,7 +3,6 @@
 #include "calendar/blocks/view/EventBlockView.h"
 #include "calendar/blocks/view/RestingBlock.h"
 #include "calendar/canvas/CanvasScale.h"
-#include "core/HelperThreads.h"
 
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
@@ -34,8 +33,6 @@ void RestingBlocksLayer::setBlocks(QList<QPointer<EventBlockView>> blocks)
         return;
     m_blocks = std::move(blocks);
     m_unready = 0;
-    if (!m_blocks.isEmpty())
-        RestingBlock::readyHelpers(font());
     setVisible(!m_blocks.isEmpty());
     m_composition.drop();
     update();
@@ -99,9 +96,9 @@ void RestingBlocksLayer::paintEvent(QPaintEvent *event)
 void RestingBlocksLayer::readyPictures()
 {
     // A slice short enough that a key or the pointer waits for it no longer than for a frame;
-    // the pictures of a slice are drawn at once, a few for each thread that draws.
+    // the pictures of a slice are drawn at once, half of them by the helper.
     static constexpr qint64 sliceNanoseconds = 4'000'000;
-    const qsizetype atOnce = qsizetype(mostHelperThreads() + 1) * 4;
+    static constexpr qsizetype atOnce = 2 * RestingBlock::sharedBatch;
     QElapsedTimer slice;
     slice.start();
     while (m_unready < m_blocks.size()) {

@@ -23,7 +23,7 @@ class EventBlockView;
 // A paint draws the pictures only of the blocks it shows; those of new blocks out of view are
 // drawn after it, a few milliseconds at a time between the window's other events, so that the
 // first frame of a busy week waits only for the hours in view and a scroll later finds them.
-// The pictures a paint or slice lacks are drawn at once, on helper threads where they are many.
+// The pictures a paint or slice lacks are drawn at once, with the helper thread where they are many.
 class RestingBlocksLayer : public QWidget {
 public:
     explicit RestingBlocksLayer(QWidget &column);

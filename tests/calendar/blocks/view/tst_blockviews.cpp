@@ -212,6 +212,7 @@ private Q_SLOTS:
     void onlyABlockTallEnoughWritesItsTimes();
     void aPictureDrawnOnAHelperThreadIsTheWindowsOwn_data();
     void aPictureDrawnOnAHelperThreadIsTheWindowsOwn();
+    void picturesDrawnAtAStartMakeNoHelper();
     void picturesDrawnAtOnceAreThoseDrawnOneByOne();
     void wrappedTextsFollowTheirFontAndWidth();
     void wrappedTextsDrawAsTheirLinesWritten_data();
@@ -704,10 +705,28 @@ void BlockViewsTest::aPictureDrawnOnAHelperThreadIsTheWindowsOwn()
     QVERIFY(own.pixel(own.width() / 2, own.height() / 2) != own.pixel(0, 0));
 }
 
-// Enough pictures for the helpers to take part: each comes out as drawn alone, in its place,
-// and is kept.
+// The pictures a start draws make no helper thread, however many a column shows at once: its
+// fonts would cost the start's memory. Once readied, it writes its first texts in the background.
+void BlockViewsTest::picturesDrawnAtAStartMakeNoHelper()
+{
+    QList<BlockPictures::Key> keys;
+    for (qsizetype i = 0; i < 3 * RestingBlock::sharedBatch; ++i)
+        keys.append(pictureKey(u"Planning %1"_qs.arg(i)));
+    BlockPictures kept(64 * 1024 * 1024);
+    QCOMPARE(RestingBlock::paintAll(keys, kept).size(), keys.size());
+    // A helper started would have written its texts by now.
+    QTest::qWait(200);
+    QVERIFY(!RestingBlock::isHelperReady());
+    RestingBlock::readyHelper(QGuiApplication::font());
+    QTRY_VERIFY(RestingBlock::isHelperReady());
+}
+
+// Enough pictures for the helper to take part once it is ready: each comes out as drawn alone,
+// in its place, and is kept.
 void BlockViewsTest::picturesDrawnAtOnceAreThoseDrawnOneByOne()
 {
+    RestingBlock::readyHelper(QGuiApplication::font());
+    QTRY_VERIFY(RestingBlock::isHelperReady());
     QList<BlockPictures::Key> keys;
     for (int round = 0; round < 4; ++round) {
         for (auto [name, key] : restingLooks()) {
