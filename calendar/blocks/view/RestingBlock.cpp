@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 #include <utility>
@@ -344,16 +345,19 @@ QList<BlockPictures::Picture> paintAll(const QList<BlockPictures::Key> &keys, Bl
         for (qsizetype at = next++; at < count; at = next++)
             drawn[size_t(at)] = drawIn(keys.at(at), fonts[size_t(at)]);
     };
-    const qsizetype helpers = count >= sharedBatch && isHelperReady() ? 1 : 0;
-    QSemaphore done;
-    for (qsizetype started = 0; started < helpers; ++started) {
-        painters().start([&] {
+    const bool shared = count >= sharedBatch && isHelperReady();
+    // Owned by the helper's task as well: its release may still touch the semaphore after the
+    // wait below has returned.
+    const auto done = std::make_shared<QSemaphore>();
+    if (shared) {
+        painters().start([&drawSome, done] {
             drawSome();
-            done.release();
+            done->release();
         });
     }
     drawSome();
-    done.acquire(int(helpers));
+    if (shared)
+        done->acquire();
     QList<BlockPictures::Picture> shownPictures;
     shownPictures.reserve(count);
     for (qsizetype at = 0; at < count; ++at) {

@@ -675,8 +675,6 @@ void BlockViewsTest::blocksOfOneSizeShareOnlyTheFillTheyShow()
     }
 }
 
-// Writing a time range costs more than the rest of a key: a block too short to show its times
-// never writes them, and short blocks that differ only in their times share their picture.
 // A paint hands the pictures it lacks to helper threads: each is drawn there to the pixel as
 // the window's thread draws it, with its own text lines, fonts and marks.
 void BlockViewsTest::aPictureDrawnOnAHelperThreadIsTheWindowsOwn_data()
@@ -705,8 +703,9 @@ void BlockViewsTest::aPictureDrawnOnAHelperThreadIsTheWindowsOwn()
     QVERIFY(own.pixel(own.width() / 2, own.height() / 2) != own.pixel(0, 0));
 }
 
-// The pictures a start draws make no helper thread, however many a column shows at once: its
-// fonts would cost the start's memory. Once readied, it writes its first texts in the background.
+// Drawing pictures, however many at once, makes no helper thread: only the preparation of a day
+// to step to readies one (a column's own test shows that path). Once readied, it writes its
+// first texts in the background.
 void BlockViewsTest::picturesDrawnAtAStartMakeNoHelper()
 {
     QList<BlockPictures::Key> keys;
@@ -749,6 +748,8 @@ void BlockViewsTest::picturesDrawnAtOnceAreThoseDrawnOneByOne()
     QVERIFY(RestingBlock::paintAll({}, kept).isEmpty());
 }
 
+// Writing a time range costs more than the rest of a key: a block too short to show its times
+// never writes them, and short blocks that differ only in their times share their picture.
 void BlockViewsTest::onlyABlockTallEnoughWritesItsTimes()
 {
     Column column(nineOClock());

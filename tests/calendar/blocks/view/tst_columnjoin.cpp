@@ -4,6 +4,7 @@
 #include "calendar/blocks/view/BlockPictures.h"
 #include "calendar/blocks/view/GhostOverlay.h"
 #include "calendar/blocks/view/ReminderDropArea.h"
+#include "calendar/blocks/view/RestingBlock.h"
 #include "calendar/blocks/view/RestingBlocksLayer.h"
 #include "calendar/blocks/view/TravelTimeBar.h"
 #include "calendar/canvas/CanvasController.h"
@@ -297,6 +298,8 @@ class ColumnJoinTest : public QObject {
 private Q_SLOTS:
     void init() { Localization::shared().setLanguage(Localization::Language::English); }
 
+    // First: once readied, the helper that draws pictures stays for the program's life.
+    void aStartDrawsItsPicturesWithoutAHelperAndAStepReadiesOne();
     void blocksPlaceThemselves();
     void travelBars_data();
     void travelBars();
@@ -334,6 +337,41 @@ private Q_SLOTS:
     void week_data();
     void week();
 };
+
+// The week a start shows draws its pictures on the window's thread alone, however many blocks a
+// column shows, in view and after the paint: a helper thread's fonts would cost the start's
+// memory. The first step to another day readies the helper.
+void ColumnJoinTest::aStartDrawsItsPicturesWithoutAHelperAndAStepReadiesOne()
+{
+    if (RestingBlock::isHelperReady())
+        QSKIP("an earlier test in this program readied the helper");
+    JoinedCanvas j;
+    j.scrollTo(8);
+    const Date saturday = local(2025, 3, 1);
+    QStringList titles;
+    for (qsizetype i = 0; i < 2 * RestingBlock::sharedBatch; ++i) {
+        titles.append(u"Slot %1"_qs.arg(i));
+        const int hour = 8 + int(i % 12);
+        j.fx.screen.putEvent(titles.last(), local(2025, 3, 1, hour, 0), local(2025, 3, 1, hour + 1, 0));
+    }
+    // The day a step forward will bring next, readied after the step.
+    j.fx.screen.putEvent(u"Retro"_qs, local(2025, 3, 9, 16, 0), local(2025, 3, 9, 17, 0));
+    j.reloadAfterAWrite();
+    j.window.repaint();
+    // Those out of view are drawn while the window waits.
+    for (const QString &title : std::as_const(titles)) {
+        EventBlockView *block = j.block(saturday, title);
+        QVERIFY(block);
+        QTRY_VERIFY(block->hasRestingPicture());
+    }
+    QVERIFY(!RestingBlock::isHelperReady());
+    const int tick = j.fx.screen.model.reloadTick();
+    j.canvas->controller().step(1);
+    j.waitForReload(tick);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(!j.canvas->timeGrid()->hasDayToPrepare());
+    QTRY_VERIFY(RestingBlock::isHelperReady());
+}
 
 void ColumnJoinTest::blocksPlaceThemselves()
 {
