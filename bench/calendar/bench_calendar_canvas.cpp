@@ -702,8 +702,11 @@ void BM_RestingPicturesDrawn(benchmark::State &state)
         if (shared) {
             benchmark::DoNotOptimize(RestingBlock::paintAll(keys, pictures).size());
         } else {
-            for (const BlockPictures::Key &key : keys)
-                benchmark::DoNotOptimize(RestingBlock::picture(key, pictures).titleBottom);
+            for (const BlockPictures::Key &key : keys) {
+                const BlockPictures::Picture drawn = RestingBlock::paint(key);
+                pictures.keep(key, drawn);
+                benchmark::DoNotOptimize(drawn.titleBottom);
+            }
         }
     }
     state.SetItemsProcessed(state.iterations() * 48);

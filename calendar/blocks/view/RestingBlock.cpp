@@ -367,13 +367,4 @@ QList<BlockPictures::Picture> paintAll(const QList<BlockPictures::Key> &keys, Bl
     return shownPictures;
 }
 
-BlockPictures::Picture picture(const BlockPictures::Key &key, BlockPictures &pictures)
-{
-    if (std::optional<BlockPictures::Picture> kept = pictures.find(key))
-        return std::move(*kept);
-    BlockPictures::Picture drawn = paint(key);
-    pictures.keep(key, drawn);
-    return drawn;
-}
-
 } // namespace talvor::RestingBlock

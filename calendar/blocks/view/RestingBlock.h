@@ -65,9 +65,6 @@ bool isHelperReady();
 // is ready; any other on the window's thread alone.
 QList<BlockPictures::Picture> paintAll(const QList<BlockPictures::Key> &keys, BlockPictures &pictures);
 
-// The picture kept for `key` in `pictures`, else drawn and kept.
-BlockPictures::Picture picture(const BlockPictures::Key &key, BlockPictures &pictures);
-
 } // namespace RestingBlock
 
 } // namespace talvor

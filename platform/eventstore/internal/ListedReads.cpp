@@ -1,7 +1,5 @@
 #include "platform/eventstore/internal/ListedReads.h"
 
-#include "core/HelperThreads.h"
-
 #include <QFile>
 #include <QThread>
 
@@ -30,7 +28,9 @@ bool ListedReads::isItemFileName(QByteArrayView name)
 
 size_t ListedReads::mostThreads()
 {
-    return mostHelperThreads();
+    // The processors of the process's own affinity mask, not those of the machine.
+    static const size_t threads = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 8));
+    return threads;
 }
 
 bool ListedReads::run(const QString &path, size_t perThread, size_t mostNames, const std::function<void *(std::vector<QByteArray>)> &keep,

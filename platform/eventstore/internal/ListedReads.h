@@ -59,7 +59,9 @@ public:
             });
     }
 
-    // How many threads read the files of a folder at once: mostHelperThreads().
+    // How many threads read the files of a folder at once: one fewer than the processors this
+    // process may run on, so that the window's thread keeps one to itself, at least one and at
+    // most eight.
     static size_t mostThreads();
 
     // Whether the entry `name` (bytes) is an item file by its name: not hidden, ending in ".ics".
