@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace talvor::test {
 
 // Stands in for SQLite's default file system while it lives and makes one read, write or sync
@@ -113,6 +115,8 @@ public:
 
     // How many calls were failed.
     int hits() const { return m_hits; }
+    // How many reads of the watched files were asked for, failed ones included.
+    int reads() const { return m_reads; }
 
 private:
     struct File {
@@ -143,6 +147,8 @@ private:
 
     int fault(sqlite3_file *f, Call call)
     {
+        if (wrapper(f)->watched && call == Call::Read)
+            ++m_reads;
         if (!wrapper(f)->watched || call != m_call || m_remaining <= 0)
             return SQLITE_OK;
         if (m_remaining > 1) {
@@ -165,6 +171,7 @@ private:
     bool m_lasting = false;
     bool m_readOnly = false;
     int m_hits = 0;
+    std::atomic<int> m_reads = 0;
 };
 
 } // namespace talvor::test

@@ -29,7 +29,9 @@ const QString schema = QStringLiteral(
     " modified INTEGER NOT NULL, changed INTEGER NOT NULL, inode INTEGER NOT NULL, problem TEXT, damaged INTEGER NOT NULL,"
     " types INTEGER NOT NULL, first REAL, last REAL, long INTEGER NOT NULL, items BLOB NOT NULL,"
     " PRIMARY KEY(collection, name)) WITHOUT ROWID;"
-    "CREATE INDEX IF NOT EXISTS files_by_start ON files(collection, long, first);"
+    // A range look-up reads the names and stamps from this index alone: the rows of a week lie
+    // together in it, where the table holds them one a page apart.
+    "CREATE INDEX IF NOT EXISTS files_by_start ON files(collection, long, first, last, size, modified, changed, inode);"
     "CREATE TABLE IF NOT EXISTS uids(collection TEXT NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL,"
     " PRIMARY KEY(collection, name, uid)) WITHOUT ROWID;"
     "CREATE INDEX IF NOT EXISTS files_by_types ON files(collection, types);"

@@ -52,7 +52,7 @@ public:
     static QString pathFor(const QString &root);
     const QString &path() const { return m_path; }
     // Bumped whenever what the index holds changes meaning.
-    static constexpr int schemaVersion = 5;
+    static constexpr int schemaVersion = 6;
 
     // Whether the index is kept on disk (else in memory, for this store only).
     bool isPersistent() const;

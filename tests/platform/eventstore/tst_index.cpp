@@ -115,6 +115,7 @@ class IndexTest : public QObject {
 private Q_SLOTS:
     void cleanup() { ParseCache::shared().setCapacity(ParseCache::defaultCapacity); }
     void newStoreReadsOnlyTheFilesOfItsRange();
+    void rangeLookUpReadsOnlyTheIndexNearTheRange();
     void indexIsOpenedAtTheFirstLook();
     void untrustworthyIndexIsRebuilt_data();
     void untrustworthyIndexIsRebuilt();
@@ -186,6 +187,51 @@ void IndexTest::newStoreReadsOnlyTheFilesOfItsRange()
     QCOMPARE(ParseCache::shared().size(), 0);
     QCOMPARE(store->calendarItems(QStringLiteral("jan-2")).size(), 1);
     QCOMPARE(ParseCache::shared().size(), 1);
+}
+
+void IndexTest::rangeLookUpReadsOnlyTheIndexNearTheRange()
+{
+    // Ten thousand files, 25 a day, whose names sort in another order than their starts (as
+    // generated names do): the rows of a week lie all over the table.
+    const QTemporaryDir root;
+    const QString collection = QStringLiteral("local/calendar");
+    constexpr int files = 10000;
+    constexpr double day = 86400;
+    const auto startOf = [](int file) { return double(qint64(file) * 7919 % files) * day / 25; };
+    {
+        IndexDatabase index(root.path());
+        std::vector<std::pair<QString, std::optional<FileSummary>>> changes;
+        for (int file = 0; file < files; ++file) {
+            FileSummary summary;
+            summary.stamp = FileStamp{1000 + file, qint64(file) * 1000, qint64(file) * 1000, quint64(file + 1)};
+            summary.items.push_back(
+                ItemSummary{EntityType::Event, QStringLiteral("event-%1@example.com").arg(file), startOf(file), startOf(file) + 1800, {}});
+            changes.emplace_back(QStringLiteral("event-%1.ics").arg(file), std::move(summary));
+        }
+        QVERIFY(index.write(collection, changes));
+    }
+
+    // A later start looks up one week of it, the index's cache empty.
+    FaultingVfs vfs;
+    vfs.watch(IndexDatabase::pathFor(root.path()));
+    IndexDatabase index(root.path());
+    QVERIFY(index.overlapping(collection, -10 * day, -9 * day));
+    const int before = vfs.reads();
+    const double from = 100 * day;
+    const double to = 107 * day;
+    const auto week = index.overlapping(collection, from, to);
+    const int pages = vfs.reads() - before;
+    QVERIFY(week);
+    QCOMPARE(qsizetype(week->size()), qsizetype(7 * 25));
+    for (const IndexedFile &file : *week) {
+        const int number = file.name.sliced(6).chopped(4).toInt();
+        QVERIFY(startOf(number) >= from && startOf(number) < to);
+        QCOMPARE(file.stamp.inode, quint64(number + 1));
+        QCOMPARE(file.stamp.size, qint64(1000 + number));
+    }
+    // The week's part of the index is a few pages, where its rows in the table lie on a
+    // hundred and more.
+    QVERIFY2(pages < 32, qPrintable(QStringLiteral("%1 pages read").arg(pages)));
 }
 
 void IndexTest::indexIsOpenedAtTheFirstLook()
