@@ -147,7 +147,7 @@ void readSeries(icalcomponent *component, ComponentData &data, ZoneResolver &zon
         RecurrenceRule rule = RuleCodec::read(property, *anchor);
         rule.origin.index = position;
         data.fields.rules.append(rule);
-        data.rules.push_back(RuleCodec::ownedCopy(property));
+        data.rules.emplace_back(property);
     }
     for (icalproperty *property : ical::properties(component, ICAL_RDATE_PROPERTY)) {
         icalvalue *value = icalproperty_get_value(property);

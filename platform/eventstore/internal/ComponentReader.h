@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/eventstore/ItemFields.h"
+#include "platform/eventstore/internal/RuleCodec.h"
 #include "platform/eventstore/internal/ZoneResolver.h"
 
 #include <optional>
@@ -39,7 +40,7 @@ struct ComponentData {
     std::optional<Date> recurrenceInstant;
     // An override with RANGE=THISANDFUTURE: it also changes the occurrences after its own.
     bool thisAndFuture = false;
-    std::vector<icalrecurrencetype> rules;
+    std::vector<RuleCodec::StoredRule> rules;
     // Per rule, the last instance of a COUNT rule (a wall-clock time without zone) once known,
     // so that the rule can be read as one with UNTIL and expanded from anywhere.
     std::vector<std::optional<icaltimetype>> countedEnds;

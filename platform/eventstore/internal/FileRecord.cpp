@@ -101,7 +101,7 @@ void findCountedEnds(ComponentData &series, const ItemSummary *known)
     series.countedEnds.assign(series.rules.size(), std::nullopt);
     const bool usable = known && qsizetype(series.rules.size()) == known->countedEnds.size();
     for (size_t i = 0; i < series.rules.size(); ++i) {
-        if (series.rules[i].count <= 0)
+        if (!series.rules[i].isCounted())
             continue;
         if (usable && !known->countedEnds.at(qsizetype(i)).isEmpty()) {
             icaltimetype end = icaltime_from_string(known->countedEnds.at(qsizetype(i)).constData());

@@ -417,7 +417,7 @@ std::optional<Date> seriesEnd(const ComponentData &series)
     };
     std::lock_guard lock(ical::mutex());
     for (size_t i = 0; i < series.rules.size(); ++i) {
-        const icalrecurrencetype &rule = series.rules[i];
+        const icalrecurrencetype rule = series.rules[i];
         if (rule.count > 0) {
             const std::optional<icaltimetype> last = countedEnd(series, i) ? countedEnd(series, i) : lastInstance(rule, *series.start);
             if (last)

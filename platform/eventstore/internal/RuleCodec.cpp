@@ -113,6 +113,22 @@ icalrecurrencetype ownedCopy(icalproperty *property)
     return rule;
 }
 
+StoredRule::StoredRule(icalproperty *property)
+{
+    icalrecurrencetype rule = ownedCopy(property);
+    m_counted = rule.count > 0;
+    // No text stands for a rule without a frequency, which libical gives no instance of.
+    if (char *text = icalrecurrencetype_as_string_r(&rule)) {
+        m_text = text;
+        icalmemory_free_buffer(text);
+    }
+}
+
+StoredRule::operator icalrecurrencetype() const
+{
+    return m_text.isEmpty() ? empty() : icalrecurrencetype_from_string(m_text.constData());
+}
+
 icaltimetype untilValue(Date instant, const CivilTime &start)
 {
     if (start.isDate)

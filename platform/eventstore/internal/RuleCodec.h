@@ -3,6 +3,8 @@
 #include "platform/eventstore/RecurrenceRule.h"
 #include "platform/eventstore/internal/ZoneResolver.h"
 
+#include <QByteArray>
+
 namespace talvor::RuleCodec {
 
 // The rule of an RRULE property; `start` is the series' DTSTART, in whose form UNTIL is read.
@@ -17,6 +19,23 @@ icalrecurrencetype empty();
 
 // The rule of a property, with its RSCALE text left out so that the copy owns nothing.
 icalrecurrencetype ownedCopy(icalproperty *property);
+
+// The rule of a property as a series keeps it to be expanded: its text (as `ownedCopy` has
+// it), since the parsed form takes some 3 KB, nearly all of it room for BY lists, and a parsed
+// file stays as long as the parse cache keeps it.
+class StoredRule {
+public:
+    explicit StoredRule(icalproperty *property);
+
+    // The rule, parsed again from the text at each use: the same as `ownedCopy` gave.
+    operator icalrecurrencetype() const;
+    // Whether it ends after a COUNT of instances.
+    bool isCounted() const { return m_counted; }
+
+private:
+    QByteArray m_text;
+    bool m_counted = false;
+};
 
 // UNTIL for a series starting at `start` that ends at `instant` (inclusive): a date for
 // all-day series, UTC for zoned ones, floating otherwise.

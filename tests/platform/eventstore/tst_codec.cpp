@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <cstring>
+
 using namespace talvor;
 using namespace talvor::test;
 
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void availability();
     void ruleFields_data();
     void ruleFields();
+    void seriesKeepsEachRuleWhole_data();
+    void seriesKeepsEachRuleWhole();
     void alarms_data();
     void alarms();
     void reminderDates_data();
@@ -298,6 +302,38 @@ void CodecTest::ruleFields()
     icalproperty *property = icalproperty_new_rrule(written);
     QCOMPARE(RuleCodec::read(property, *read.start), expected);
     icalproperty_free(property);
+}
+
+void CodecTest::seriesKeepsEachRuleWhole_data()
+{
+    QTest::addColumn<QByteArray>("rrule");
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("plain") << QByteArray("FREQ=DAILY") << false;
+    QTest::newRow("counted") << QByteArray("FREQ=MONTHLY;BYDAY=-1FR;COUNT=10") << true;
+    QTest::newRow("until a date") << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;UNTIL=20300101") << false;
+    QTest::newRow("until a local time") << QByteArray("FREQ=DAILY;UNTIL=20260101T120000") << false;
+    QTest::newRow("until UTC") << QByteArray("FREQ=DAILY;UNTIL=20260101T120000Z") << false;
+    QTest::newRow("week start") << QByteArray("FREQ=WEEKLY;INTERVAL=2;WKST=SU;BYDAY=TU,SU") << false;
+    QTest::newRow("set position") << QByteArray("FREQ=MONTHLY;BYSETPOS=-1;BYDAY=MO,TU,WE,TH,FR") << false;
+    QTest::newRow("parts of the day") << QByteArray("FREQ=HOURLY;INTERVAL=3;BYMINUTE=0,30;BYSECOND=15") << false;
+    QTest::newRow("weeks and days of the year") << QByteArray("FREQ=YEARLY;BYWEEKNO=20;BYYEARDAY=1,100,-1;BYDAY=MO") << false;
+    QTest::newRow("leap month of another scale") << QByteArray("FREQ=YEARLY;RSCALE=CHINESE;BYMONTH=5L") << false;
+}
+
+void CodecTest::seriesKeepsEachRuleWhole()
+{
+    QFETCH(QByteArray, rrule);
+    QFETCH(bool, counted);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART;TZID=Europe/Berlin:20250303T100000\r\nRRULE:" + rrule + "\r\n");
+    const ComponentData read = readItem(calendar);
+    QCOMPARE(read.rules.size(), size_t(1));
+    QCOMPARE(read.rules.front().isCounted(), counted);
+
+    // What the series expands is the rule of the property, to the last BY list entry.
+    const icalrecurrencetype kept = read.rules.front();
+    const icalrecurrencetype original = RuleCodec::ownedCopy(ical::firstProperty(item(calendar), ICAL_RRULE_PROPERTY));
+    QVERIFY(std::memcmp(&kept, &original, sizeof kept) == 0);
 }
 
 void CodecTest::alarms_data()
