@@ -294,7 +294,9 @@ QWidget *RootView::currentPage() const
 void RootView::updatePage()
 {
     const Workspace workspace = m_context.host.workspace();
-    if (isCalendarWorkspace(workspace) && !m_context.host.scheduleAccessGranted())
+    // A user who allowed access before sees the calendar from the first frame, not the
+    // access page until the start has read access in.
+    if (isCalendarWorkspace(workspace) && !m_context.host.scheduleAccessExpected())
         m_pages->setCurrentWidget(m_accessState);
     else
         m_pages->setCurrentWidget(workspacePage(workspace));
@@ -308,17 +310,25 @@ bool RootView::isSidebarShown() const
     return m_state.isSidebarShown() && !sidebarGivesWay();
 }
 
+std::optional<int> RootView::shownPanelWidth() const
+{
+    // The canvas asks while the row is built, before the panel is there.
+    if (!m_contextPanel || !isContextPanelShown())
+        return std::nullopt;
+    return m_contextPanel->minimumWidth();
+}
+
 bool RootView::sidebarGivesWay() const
 {
     if (!m_state.isSidebarShown() || m_sidebarKept)
         return false;
-    const std::optional<int> panel = isContextPanelShown() ? std::optional(m_contextPanel->minimumWidth()) : std::nullopt;
+    const std::optional<int> panel = shownPanelWidth();
     return MainWindowState::sidebarGivesWay(width(), sidebarWidth, panel);
 }
 
 void RootView::followRoom()
 {
-    const std::optional<int> panel = isContextPanelShown() ? std::optional(m_contextPanel->minimumWidth()) : std::nullopt;
+    const std::optional<int> panel = shownPanelWidth();
     if (m_sidebarKept && !MainWindowState::sidebarGivesWay(width(), sidebarWidth, panel))
         m_sidebarKept = false;
     // A change of room lays the column out at once; only the user's own switch animates.
