@@ -194,6 +194,33 @@ private Q_SLOTS:
         QCOMPARE(log.widths, QList<int>(log.widths.size(), 960));
     }
 
+    // A user who allowed access before sees the calendar and the notes panel beside it from
+    // the first frame: the access page never shows while the start reads access in.
+    void aStartWithAccessAllowedBeforeNeverShowsTheAccessPage()
+    {
+        EnvironmentFixture world(AuthorizationStatus::FullAccess);
+        AppEnvironment::Options options = world.options();
+        QVERIFY(options.defaults->set(u"welcomeShown"_s, true));
+        struct Shown : QObject {
+            QStringList names;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show)
+                    names.append(watched->objectName());
+                return false;
+            }
+        } log;
+        qApp->installEventFilter(&log);
+        SingleInstance instance{u"talvor"_s, QString()};
+        TalvorApp started(instance, options, [] {});
+        QVERIFY(QTest::qWaitForWindowExposed(&started.mainWindow()));
+        QTRY_VERIFY(started.launched());
+        qApp->removeEventFilter(&log);
+        QVERIFY(!log.names.contains(u"schedule-access-empty-state"_s));
+        QVERIFY(log.names.contains(u"shell.calendarRow"_s));
+        QVERIFY(started.rootView().isContextPanelShown());
+    }
+
     // The meetings workspace's transcript button opens the transcription panel; the first
     // start asks for the microphone in the program's own dialog, and a yes is not asked again.
     void theMeetingsWorkspaceRecordsAfterTheMicrophoneQuestion()
