@@ -192,8 +192,10 @@ QWidget *RootView::buildMainLayout()
     m_pages = new QStackedWidget(m_detail);
     detailLayout->addWidget(m_pages);
     m_calendarRow = buildCalendarRow();
+    // Taken by the stack when first shown: a stack's size asks every page's, and the access
+    // page's texts would be measured for a window that does not show it.
     m_accessState = buildAccessState();
-    m_pages->addWidget(m_accessState);
+    m_accessState->hide();
     m_workspacePages.insert(Workspace::Calendar, m_calendarRow);
     m_workspacePages.insert(Workspace::CalendarAlternate, m_calendarRow);
     row->addWidget(m_detail, 1);
@@ -296,9 +298,11 @@ void RootView::updatePage()
     const Workspace workspace = m_context.host.workspace();
     // A user who allowed access before sees the calendar from the first frame, not the
     // access page until the start has read access in.
-    if (isCalendarWorkspace(workspace) && !m_context.host.scheduleAccessExpected())
+    if (isCalendarWorkspace(workspace) && !m_context.host.scheduleAccessExpected()) {
+        if (m_pages->indexOf(m_accessState) < 0)
+            m_pages->addWidget(m_accessState);
         m_pages->setCurrentWidget(m_accessState);
-    else
+    } else
         m_pages->setCurrentWidget(workspacePage(workspace));
     // No floating toolbar over the people map.
     m_toolbar->setVisible(workspace != Workspace::People);
