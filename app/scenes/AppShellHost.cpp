@@ -51,6 +51,11 @@ Workspace AppShellHost::workspace() const { return m_interface.workspace(); }
 void AppShellHost::setWorkspace(Workspace workspace) { m_interface.setWorkspace(workspace); }
 
 bool AppShellHost::scheduleAccessGranted() const { return m_environment.accessGranted(); }
+bool AppShellHost::scheduleAccessExpected() const
+{
+    const StoreAccess &kept = m_environment.storeGateway().store().access();
+    return scheduleAccessGranted() || (kept.hasFullAccess(EntityType::Event) && kept.hasFullAccess(EntityType::Reminder));
+}
 QCoro::Task<> AppShellHost::start() { return m_environment.start(); }
 QCoro::Task<> AppShellHost::startRequestingAccess()
 {

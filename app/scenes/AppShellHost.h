@@ -21,6 +21,9 @@ public:
     void setWorkspace(Workspace workspace) override;
 
     bool scheduleAccessGranted() const override;
+    // Also the store's kept answer, which the start reads into the models only once the
+    // week's first read is in.
+    bool scheduleAccessExpected() const override;
     QCoro::Task<> start() override;
     QCoro::Task<> startRequestingAccess() override;
     QCoro::Task<> reloadAll() override;

@@ -502,10 +502,11 @@ QCoro::Task<> TalvorApp::showFirstEvents()
     CalendarViewModel &calendar = m_environment.calendar();
     // The store's first read of the shown range began with the environment, so that the window
     // is built, paints and takes input meanwhile (none began when access came later); the
-    // calendar's query then takes what it read. The access refresh shows the canvas, whose
-    // reload shows the week's events without reading the reminders: the rest of the start
-    // reads them once for every model after the first paint. When it shows no canvas, the
-    // events are shown here.
+    // calendar's query then takes what it read. The access refresh reloads the canvas (which
+    // it shows, or which showed with the window when the user allowed access before), showing
+    // the week's events without reading the reminders: the rest of the start reads them once
+    // for every model after the first paint. When it shows no canvas, the events are shown
+    // here.
     if (store.authorizationStatus(EntityType::Event) == AuthorizationStatus::FullAccess) {
         QFuture<void> reading = m_firstEventsRead;
         co_await reading;

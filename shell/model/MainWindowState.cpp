@@ -87,7 +87,7 @@ bool MainWindowState::followTourPresentation()
 
 bool MainWindowState::isContextPanelShown() const
 {
-    return isCalendar() && m_services.host.scheduleAccessGranted() && isContextPanelVisible();
+    return isCalendar() && m_services.host.scheduleAccessExpected() && isContextPanelVisible();
 }
 
 bool MainWindowState::isContextPanelVisible() const

@@ -56,8 +56,8 @@ public:
     // back as it was once the tour ends. Answers whether the column's visibility changed.
     bool followTourPresentation();
 
-    // The notes panel shows: a calendar workspace with schedule access and the panel visible
-    // in this window.
+    // The notes panel shows: a calendar workspace with schedule access (or, before the start
+    // has looked, the access given before) and the panel visible in this window.
     bool isContextPanelShown() const;
     // The panel is visible in this window whatever the workspace (the tour may hold it open).
     bool isContextPanelVisible() const;

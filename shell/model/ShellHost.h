@@ -34,6 +34,10 @@ public:
     // --- Access and the start paths ---------------------------------------------------------
     // Calendar and reminder access are both full.
     virtual bool scheduleAccessGranted() const = 0;
+    // What the window shows before the start has looked at access: the answer the user gave
+    // before, so that a window of a user who allowed access shows the calendar from its first
+    // frame. Once access is known, the access itself.
+    virtual bool scheduleAccessExpected() const { return scheduleAccessGranted(); }
     // The start without an access request, the one after the welcome screen's tour choice
     // (which asks again for what the user denied before), and the catch-up when a main window
     // becomes active.

@@ -192,8 +192,10 @@ QWidget *RootView::buildMainLayout()
     m_pages = new QStackedWidget(m_detail);
     detailLayout->addWidget(m_pages);
     m_calendarRow = buildCalendarRow();
+    // Taken by the stack when first shown: a stack's size asks every page's, and the access
+    // page's texts would be measured for a window that does not show it.
     m_accessState = buildAccessState();
-    m_pages->addWidget(m_accessState);
+    m_accessState->hide();
     m_workspacePages.insert(Workspace::Calendar, m_calendarRow);
     m_workspacePages.insert(Workspace::CalendarAlternate, m_calendarRow);
     row->addWidget(m_detail, 1);
@@ -294,9 +296,13 @@ QWidget *RootView::currentPage() const
 void RootView::updatePage()
 {
     const Workspace workspace = m_context.host.workspace();
-    if (isCalendarWorkspace(workspace) && !m_context.host.scheduleAccessGranted())
+    // A user who allowed access before sees the calendar from the first frame, not the
+    // access page until the start has read access in.
+    if (isCalendarWorkspace(workspace) && !m_context.host.scheduleAccessExpected()) {
+        if (m_pages->indexOf(m_accessState) < 0)
+            m_pages->addWidget(m_accessState);
         m_pages->setCurrentWidget(m_accessState);
-    else
+    } else
         m_pages->setCurrentWidget(workspacePage(workspace));
     // No floating toolbar over the people map.
     m_toolbar->setVisible(workspace != Workspace::People);
@@ -308,17 +314,25 @@ bool RootView::isSidebarShown() const
     return m_state.isSidebarShown() && !sidebarGivesWay();
 }
 
+std::optional<int> RootView::shownPanelWidth() const
+{
+    // The canvas asks while the row is built, before the panel is there.
+    if (!m_contextPanel || !isContextPanelShown())
+        return std::nullopt;
+    return m_contextPanel->minimumWidth();
+}
+
 bool RootView::sidebarGivesWay() const
 {
     if (!m_state.isSidebarShown() || m_sidebarKept)
         return false;
-    const std::optional<int> panel = isContextPanelShown() ? std::optional(m_contextPanel->minimumWidth()) : std::nullopt;
+    const std::optional<int> panel = shownPanelWidth();
     return MainWindowState::sidebarGivesWay(width(), sidebarWidth, panel);
 }
 
 void RootView::followRoom()
 {
-    const std::optional<int> panel = isContextPanelShown() ? std::optional(m_contextPanel->minimumWidth()) : std::nullopt;
+    const std::optional<int> panel = shownPanelWidth();
     if (m_sidebarKept && !MainWindowState::sidebarGivesWay(width(), sidebarWidth, panel))
         m_sidebarKept = false;
     // A change of room lays the column out at once; only the user's own switch animates.

@@ -101,6 +101,8 @@ private:
     void updateSidebar(bool animated);
     // The open column gives way to the calendar for want of room.
     bool sidebarGivesWay() const;
+    // The notes panel's least width while it shows.
+    std::optional<int> shownPanelWidth() const;
     // Follows the room the window leaves the calendar.
     void followRoom();
     void placeToolbar();
@@ -131,7 +133,7 @@ private:
     QWidget *m_detail;
     QStackedWidget *m_pages;
     QWidget *m_calendarRow;
-    SidebarCard *m_contextPanel;
+    SidebarCard *m_contextPanel = nullptr;
     QWidget *m_calendarCanvas;
     EmptyState *m_accessState;
     QHash<Workspace, QWidget *> m_workspacePages;

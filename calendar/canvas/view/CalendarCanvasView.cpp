@@ -115,6 +115,8 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
                         &CalendarViewModel::anchorDateChanged, &CalendarViewModel::reloadTickChanged})
         connect(&model, signal, this, &CalendarCanvasView::followModel);
     connect(m_controller.get(), &CanvasController::todayChanged, this, &CalendarCanvasView::followModel);
+    for (auto signal : {&StoreGateway::calendarAccessChanged, &StoreGateway::reminderAccessChanged})
+        connect(&model.storeGateway(), signal, this, &CalendarCanvasView::followAccess);
     connect(m_controller.get(), &CanvasController::pendingDeleteChanged, this,
             &CalendarCanvasView::followPendingDelete);
     if (EventEditorSession *editor = m_services.editor) {
@@ -248,11 +250,23 @@ void CalendarCanvasView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     watchWindow(true);
+    // Shown before the start has read access in (the window shows the calendar of a user who
+    // allowed it before), its reload reads nothing: it reloads once access is in.
+    m_reloadWaitsForAccess = !m_services.calendar.storeGateway().hasFullAccess();
+    m_controller->startReload();
+}
+
+void CalendarCanvasView::followAccess()
+{
+    if (!m_reloadWaitsForAccess || !isVisible() || !m_services.calendar.storeGateway().hasFullAccess())
+        return;
+    m_reloadWaitsForAccess = false;
     m_controller->startReload();
 }
 
 void CalendarCanvasView::hideEvent(QHideEvent *event)
 {
+    m_reloadWaitsForAccess = false;
     watchWindow(false);
     QWidget::hideEvent(event);
 }

@@ -54,8 +54,8 @@ struct CalendarCanvasServices {
 };
 
 // The calendar screen of a main window: the header, a divider and either the time grid of one
-// to six days or of a week, or the month. It reloads the model when it comes on screen and
-// whenever the anchor moves, asks before it deletes the selected item, previews the new event
+// to six days or of a week, or the month. It reloads the model when it comes on screen (shown
+// before access was read in, once access is in) and whenever the anchor moves, asks before it deletes the selected item, previews the new event
 // the editor holds, and, while it is shown, takes the canvas keys of its window and the
 // sideways scrolls and middle-button drags over itself. Main thread only.
 class CalendarCanvasView : public QWidget {
@@ -94,6 +94,7 @@ protected:
 
 private:
     void followModel();
+    void followAccess();
     void showBody();
     void presentPopover(QWidget *content, QWidget *anchor, Qt::Edge edge);
     void followPendingDelete();
@@ -118,6 +119,7 @@ private:
     QPointer<QMessageBox> m_confirmation;
     QPointer<QWindow> m_window;
     bool m_gridShownBefore = false;
+    bool m_reloadWaitsForAccess = false;
     std::optional<double> m_middleX;
 };
 

@@ -135,6 +135,8 @@ CanvasHeader::CanvasHeader(CanvasController &controller, PresentPopover present,
     setFixedHeight(height);
     m_full = buildRow(false);
     m_compact = buildRow(true);
+    // The full row until the header's first layout chooses.
+    m_compact->hide();
     CalendarViewModel &model = controller.model();
     for (auto signal : {&CalendarViewModel::modeChanged, &CalendarViewModel::dayCountChanged,
                         &CalendarViewModel::anchorDateChanged})
@@ -298,6 +300,10 @@ void CanvasHeader::setFocusControl(QWidget *control)
 
 void CanvasHeader::chooseLayout()
 {
+    // Before its first layout the header has no width it shows at: the rows would be measured
+    // and laid out for nothing.
+    if (!testAttribute(Qt::WA_Resized))
+        return;
     QRect rows = rect();
     if (m_focus) {
         // The control keeps the trailing edge; the rows share what is left.

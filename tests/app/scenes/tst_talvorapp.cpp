@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 using namespace talvor;
@@ -51,6 +52,22 @@ using namespace talvor::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Tells `note` every event the application delivers while it lives.
+class EventTap : public QObject {
+public:
+    using Note = std::function<void(const QObject &watched, const QEvent &event)>;
+    explicit EventTap(Note note) : m_note(std::move(note)) { qApp->installEventFilter(this); }
+    ~EventTap() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        m_note(*watched, *event);
+        return false;
+    }
+
+private:
+    Note m_note;
+};
 
 // Clicks "Allow" in the consent box each time one shows, `times` times.
 void allowConsent(QObject *context, int times)
@@ -174,24 +191,40 @@ private Q_SLOTS:
         AppEnvironment::Options options = world.options();
         QVERIFY(options.defaults->set(u"welcomeShown"_s, true));
         QVERIFY(options.defaults->set(WindowFrameSaver::defaultsKey, WindowFrame::format(QRect(40, 40, 960, 640))));
-        struct RootWidths : QObject {
-            QList<int> widths;
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::Resize && watched->objectName() == u"shell.root"_s)
-                    widths.append(static_cast<QResizeEvent *>(event)->size().width());
-                return false;
-            }
-        } log;
-        qApp->installEventFilter(&log);
+        QList<int> widths;
+        std::optional<EventTap> tap(std::in_place, [&widths](const QObject &watched, const QEvent &event) {
+            if (event.type() == QEvent::Resize && watched.objectName() == u"shell.root"_s)
+                widths.append(static_cast<const QResizeEvent &>(event).size().width());
+        });
         SingleInstance instance{u"talvor"_s, QString()};
         TalvorApp started(instance, options, [] {});
         QVERIFY(QTest::qWaitForWindowExposed(&started.mainWindow()));
         QTRY_VERIFY(started.launched());
-        qApp->removeEventFilter(&log);
+        tap.reset();
         QCOMPARE(started.mainWindow().width(), 960);
-        QVERIFY(!log.widths.isEmpty());
-        QCOMPARE(log.widths, QList<int>(log.widths.size(), 960));
+        QVERIFY(!widths.isEmpty());
+        QCOMPARE(widths, QList<int>(widths.size(), 960));
+    }
+
+    // A user who allowed access before sees the calendar and the notes panel beside it from
+    // the first frame: the access page never shows while the start reads access in.
+    void aStartWithAccessAllowedBeforeNeverShowsTheAccessPage()
+    {
+        EnvironmentFixture world(AuthorizationStatus::FullAccess);
+        AppEnvironment::Options options = world.options();
+        QVERIFY(options.defaults->set(u"welcomeShown"_s, true));
+        QStringList shown;
+        std::optional<EventTap> tap(std::in_place, [&shown](const QObject &watched, const QEvent &event) {
+            if (event.type() == QEvent::Show)
+                shown.append(watched.objectName());
+        });
+        SingleInstance instance{u"talvor"_s, QString()};
+        TalvorApp started(instance, options, [] {});
+        QTRY_VERIFY(started.launched());
+        tap.reset();
+        QVERIFY(!shown.contains(u"schedule-access-empty-state"_s));
+        QVERIFY(shown.contains(u"shell.calendarRow"_s));
+        QVERIFY(started.rootView().isContextPanelShown());
     }
 
     // The meetings workspace's transcript button opens the transcription panel; the first

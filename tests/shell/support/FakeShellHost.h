@@ -15,6 +15,8 @@ class FakeShellHost : public ShellHost {
 public:
     Workspace currentWorkspace = Workspace::Calendar;
     bool accessGranted = true;
+    // The answer a run before kept.
+    bool accessGivenBefore = false;
     bool otherFlowsIdle = true;
     bool selectedNote = false;
     bool syncing = false;
@@ -40,6 +42,8 @@ public:
     }
 
     bool scheduleAccessGranted() const override { return accessGranted; }
+    // As the program's: the access given before counts until the start has looked.
+    bool scheduleAccessExpected() const override { return accessGranted || accessGivenBefore; }
     void setAccessGranted(bool granted)
     {
         if (granted == accessGranted)

@@ -203,6 +203,30 @@ private Q_SLOTS:
         QCOMPARE(w.root->currentPage()->objectName(), u"shell.calendarRow"_s);
     }
 
+    // A user who allowed access before sees the calendar and the notes panel beside it from
+    // the first frame, before the start has looked; nothing changes when access is read in,
+    // and the access page comes only when access turns out to be gone.
+    void accessGivenBeforeShowsTheCalendarAtOnce()
+    {
+        ShellFixture f;
+        f.host.accessGranted = false;
+        f.host.accessGivenBefore = true;
+        auto w = f.window();
+        QCOMPARE(w.root->currentPage()->objectName(), u"shell.calendarRow"_s);
+        QVERIFY(w.root->isContextPanelShown());
+
+        QSignalSpy columns(w.root, &RootView::columnsChanged);
+        f.host.setAccessGranted(true);
+        QCOMPARE(w.root->currentPage()->objectName(), u"shell.calendarRow"_s);
+        QCOMPARE(columns.size(), 0);
+
+        f.host.accessGivenBefore = false;
+        f.host.setAccessGranted(false);
+        QCOMPARE(w.root->currentPage()->objectName(), u"schedule-access-empty-state"_s);
+        QVERIFY(!w.root->isContextPanelShown());
+        QCOMPARE(columns.size(), 1);
+    }
+
     void sidebarKeepsItsStateAcrossWorkspaces()
     {
         ShellFixture f;

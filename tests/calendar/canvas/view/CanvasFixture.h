@@ -83,6 +83,13 @@ struct CanvasFixture {
     // Shows the canvas in a window of `size` and waits for its first reload.
     CalendarCanvasView &show(QSize size = QSize(1100, 760))
     {
+        make(size);
+        return present(size);
+    }
+
+    // The canvas in a window of `size`, not shown yet.
+    CalendarCanvasView &make(QSize size = QSize(1100, 760))
+    {
         window = std::make_unique<QWidget>();
         window->setLocale(QLocale(QStringLiteral("en_US")));
         auto *layout = new QVBoxLayout(window.get());
@@ -91,7 +98,8 @@ struct CanvasFixture {
         services.slotPicker = slotPicker;
         canvas = new CalendarCanvasView(std::move(services), window.get());
         layout->addWidget(canvas);
-        return present(size);
+        window->resize(size);
+        return *canvas;
     }
 
     // The canvas beside a 240 px sidebar in the window's overlay host, its popovers in the

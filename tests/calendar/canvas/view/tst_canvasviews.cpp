@@ -783,6 +783,28 @@ private Q_SLOTS:
             QVERIFY2(shown.contains(column) || !column->isVisible(), qPrintable(column->objectName()));
     }
 
+    // A canvas on screen before access was read in (the window shows the calendar of a user
+    // who allowed it before) reads nothing then, and reloads once access is in.
+    void aCanvasShownBeforeAccessReloadsWhenAccessComes()
+    {
+        CanvasFixture f;
+        f.screen.tree.grant(AuthorizationStatus::NotDetermined);
+        f.screen.storeGateway.refreshAccess();
+        f.make();
+        QSignalSpy reloads(&f.screen.model, &CalendarViewModel::reloadTickChanged);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QTest::qWait(50);
+        QCOMPARE(reloads.size(), 0);
+
+        f.screen.tree.grant(AuthorizationStatus::FullAccess);
+        f.screen.storeGateway.refreshAccess();
+        QTRY_COMPARE(reloads.size(), 1);
+        QVERIFY(!f.screen.model.items().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(reloads.size(), 1);
+    }
+
     void aDayStepPaintsNoKeptColumn_data()
     {
         QTest::addColumn<int>("width");
