@@ -494,8 +494,7 @@ static void BM_SecondStartOnX(benchmark::State &state)
 }
 BENCHMARK(BM_BareWindowOnX)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstStartOnX)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
-// With no events (its reminders only), the second start shows what the window itself costs.
-BENCHMARK(BM_SecondStartOnX)->Arg(0)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondStartOnX)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowOnXAgain)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

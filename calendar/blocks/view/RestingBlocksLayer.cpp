@@ -22,6 +22,8 @@ RestingBlocksLayer::RestingBlocksLayer(QWidget &column) : QWidget(&column)
     // column, as the pointer's presses do.
     setAcceptDrops(true);
     setGeometry(column.rect());
+    // Hidden until it has blocks: a column shown before its day's items are in shows no layer.
+    hide();
     m_readying.setSingleShot(true);
     m_readying.setInterval(0);
     connect(&m_readying, &QTimer::timeout, this, &RestingBlocksLayer::readyPictures);

@@ -301,6 +301,9 @@ private Q_SLOTS:
     // First: once readied, the helper that draws pictures stays for the program's life.
     void aStartDrawsItsPicturesWithoutAHelperAndAStepReadiesOne();
     void blocksPlaceThemselves();
+    // A day without blocks shows no resting layer, whose paint would pass for an event's
+    // block's (the start's probe takes the first paint of a "calendar.block." widget).
+    void aDayWithoutBlocksShowsNoRestingLayer();
     void travelBars_data();
     void travelBars();
     void moveWritesTheSnappedTime_data();
@@ -402,6 +405,16 @@ void ColumnJoinTest::blocksPlaceThemselves()
     QVERIFY(morning);
     QCOMPARE(morning->geometry().top(), -2 * 56);
     QCOMPARE(morning->geometry().bottom() + 1, 2 * 56);
+}
+
+void ColumnJoinTest::aDayWithoutBlocksShowsNoRestingLayer()
+{
+    JoinedCanvas j;
+    RestingBlocksLayer *empty = j.restingLayer(local(2025, 3, 5));
+    QVERIFY(empty);
+    QVERIFY(empty->isHidden());
+    RestingBlocksLayer *busy = j.restingLayer(local(2025, 3, 1));
+    QVERIFY(busy && busy->isVisible());
 }
 
 void ColumnJoinTest::travelBars_data()
