@@ -8,13 +8,30 @@
 #include <QTextLayout>
 #include <QThread>
 
+#include <algorithm>
+#include <optional>
+
 namespace talvor::BlockText {
 namespace {
 
-// A text wrapped in a font to a width.
-struct Wrapping {
+// A text in a font.
+struct Written {
     QString text;
     QFont font;
+    bool operator==(const Written &) const = default;
+};
+
+size_t qHash(const Written &written, size_t seed = 0)
+{
+    // Equal texts have equal fonts, whose own hash is dearer than the rest: their size, strike
+    // and spacing tell apart the fonts a thread draws in.
+    const QFont &font = written.font;
+    return qHashMulti(seed, written.text, font.pixelSize(), font.strikeOut(), font.wordSpacing());
+}
+
+// A text wrapped in a font to a width.
+struct Wrapping {
+    Written written;
     qreal width = 0;
     int maxLines = 1;
     bool operator==(const Wrapping &) const = default;
@@ -22,8 +39,7 @@ struct Wrapping {
 
 size_t qHash(const Wrapping &wrapping, size_t seed = 0)
 {
-    // Equal wrappings have equal fonts, whose own hash is dearer than the rest.
-    return qHashMulti(seed, wrapping.text, wrapping.width, wrapping.maxLines, wrapping.font.pixelSize());
+    return qHashMulti(seed, wrapping.written, wrapping.width, wrapping.maxLines);
 }
 
 // A line as drawn: its text, and its glyphs placed from the left end of its baseline.
@@ -32,16 +48,30 @@ struct Line {
     QList<QGlyphRun> glyphs;
 };
 
-// The lines of the texts last wrapped, a few weeks of busy days' titles and time ranges, each
-// thread's own: their glyphs hold the fonts of the thread that shaped them. The window's thread's
+// What a thread kept of the texts it last wrapped, a few weeks of busy days' titles and time
+// ranges: their lines; the lines cut short, which many titles share where their blocks are
+// narrow ("Meeting…"); and the widths of lines measured on their own, whose words recur. Each
+// thread's own: their glyphs and fonts are the thread's that made them. The window's thread's
 // go with the application, a helper's with its thread.
-QCache<Wrapping, QList<Line>> &keptLines()
+struct Kept {
+    QCache<Wrapping, QList<Line>> lines {4096};
+    QCache<Written, Line> cutLines {1024};
+    QCache<Written, qreal> widths {1024};
+};
+
+Kept &keptTexts()
 {
-    thread_local QCache<Wrapping, QList<Line>> kept = [] {
+    thread_local Kept kept = [] {
         const QCoreApplication *application = QCoreApplication::instance();
-        if (application && application->thread() == QThread::currentThread())
-            qAddPostRoutine([] { keptLines().clear(); });
-        return QCache<Wrapping, QList<Line>>(4096);
+        if (application && application->thread() == QThread::currentThread()) {
+            qAddPostRoutine([] {
+                Kept &own = keptTexts();
+                own.lines.clear();
+                own.cutLines.clear();
+                own.widths.clear();
+            });
+        }
+        return Kept();
     }();
     return kept;
 }
@@ -62,21 +92,6 @@ QList<QGlyphRun> glyphsOf(const QTextLine &line, int from, int to)
         run.setPositions(positions);
     }
     return runs;
-}
-
-// `text` shaped on a line of its own.
-Line shaped(const QString &text, const QFont &font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    Line shown {text, {}};
-    if (line.isValid() && !text.isEmpty()) {
-        line.setLineWidth(unbounded);
-        shown.glyphs = glyphsOf(line, 0, int(text.size()));
-    }
-    layout.endLayout();
-    return shown;
 }
 
 // What ends a text cut short in `font`, and its width, as the font's own elision writes it.
@@ -133,25 +148,118 @@ QString elided(const QTextLayout &layout, const QTextLine &line, int from, qreal
     return text.mid(from, position - from) + ellipsis.text;
 }
 
-// Whether `text` from `from` on is cut here as it is measured on the line: a plain run of words
-// in a left-to-right script, a glyph for each character.
-bool elidesOnTheLine(const QString &text, int from)
+// Whether `text` is in scripts that neither join nor run right to left (those below Hebrew),
+// with the punctuation of times and titles (dashes, quotes, the narrow space of a clock) but no
+// joiner, mark of direction or invisible sign: within a longer text its characters are shaped as
+// they are on their own.
+bool shapedAsAlone(QStringView text)
 {
-    const QStringView rest = QStringView(text).sliced(from);
-    if (rest.isEmpty() || rest.front().isSpace() || rest.back().isSpace())
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return code < 0x0590 || (code >= 0x2000 && code <= 0x200A) || (code >= 0x2010 && code <= 0x2027) ||
+            (code >= 0x202F && code <= 0x205E);
+    });
+}
+
+// Whether `text` stays as it is once simplified (QString::simplified): no space at either end,
+// and none within but single plain spaces.
+bool simple(QStringView text)
+{
+    if (text.isEmpty())
+        return true;
+    if (text.front().isSpace() || text.back().isSpace())
         return false;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const QChar c = rest[i];
-        // Below Hebrew: no script that joins or runs right to left.
-        if (c.unicode() >= 0x0590 || (c.isSpace() && (c != u' ' || rest[i - 1] == u' ')))
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i].isSpace() && (text[i] != u' ' || text[i - 1] == u' '))
             return false;
     }
     return true;
 }
 
+// The width of `text` from `first` to `after`, which its `line` of `width` holds, as
+// QFontMetricsF::horizontalAdvance measures it alone: on the line where it ends the text and is
+// shaped there as alone (the line takes the rest for that, since it measures no further than its
+// width, and then its width again), else measured once for each text and font and kept: the
+// first words of titles recur.
+qreal widthAlone(const QString &text, QTextLine &line, qreal width, int first, int after, const QFont &font)
+{
+    if (first == after)
+        return 0;
+    if (after == text.size() && shapedAsAlone(QStringView(text).sliced(first))) {
+        line.setLineWidth(unbounded);
+        const std::optional<qreal> measured = oneGlyphEach(line, first, after)
+            ? std::optional(line.cursorToX(after) - line.cursorToX(first))
+            : std::nullopt;
+        line.setLineWidth(width);
+        if (measured)
+            return *measured;
+    }
+    Written written {text.mid(first, after - first), font};
+    QCache<Written, qreal> &widths = keptTexts().widths;
+    if (const qreal *kept = widths.object(written))
+        return *kept;
+    const qreal alone = QFontMetricsF(font).horizontalAdvance(written.text);
+    widths.insert(std::move(written), new qreal(alone));
+    return alone;
+}
+
+// `text`, a line cut short, shaped on a line of its own; kept for the next line cut the same.
+Line cutLine(const QString &text, const QFont &font)
+{
+    if (text.isEmpty())
+        return {text, {}};
+    Written written {text, font};
+    QCache<Written, Line> &cut = keptTexts().cutLines;
+    if (const Line *line = cut.object(written))
+        return *line;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    Line shown {text, {}};
+    if (line.isValid()) {
+        line.setLineWidth(unbounded);
+        shown.glyphs = glyphsOf(line, 0, int(text.size()));
+    }
+    layout.endLayout();
+    cut.insert(std::move(written), new Line(shown));
+    return shown;
+}
+
+// The rest of the layout's text from `start` on, where `line` starts, cut behind an ellipsis to
+// fit `width` as QFontMetricsF::elidedText cuts the rest simplified, and shaped. The rest is
+// measured as it was shaped on the line where it stays as it is simplified (the line takes the
+// rest for that and then its width again, so the lines after it stay), else on a line of its
+// own; either only where a glyph stands for each character.
+Line cutShort(const QTextLayout &layout, QTextLine &line, int start, qreal width, const QFont &font)
+{
+    const QString &text = layout.text();
+    const QStringView rest = QStringView(text).sliced(start);
+    if (shapedAsAlone(rest)) {
+        if (simple(rest)) {
+            line.setLineWidth(unbounded);
+            const bool measured = oneGlyphEach(line, start, int(text.size()));
+            const QString shown = measured ? elided(layout, line, start, width, font) : QString();
+            line.setLineWidth(width);
+            if (measured)
+                return cutLine(shown, font);
+        } else {
+            QTextLayout alone(rest.toString().simplified(), font);
+            alone.beginLayout();
+            QTextLine only = alone.createLine();
+            only.setLineWidth(unbounded);
+            const bool measured = oneGlyphEach(only, 0, int(alone.text().size()));
+            const QString shown = measured ? elided(alone, only, 0, width, font) : QString();
+            alone.endLayout();
+            if (measured)
+                return cutLine(shown, font);
+        }
+    }
+    return cutLine(QFontMetricsF(font).elidedText(rest.toString().simplified(), Qt::ElideRight, width), font);
+}
+
 // The lines `drawWrapped` draws: the layout's own glyphs for each line that fits, the last line
 // (or a word wider than the width) cut behind an ellipsis. The title is shaped once, the cut
-// line once more as the text it shows.
+// line once more as the text it shows, unless a line was cut so before.
 QList<Line> laidOutLines(const QString &text, const QFont &font, qreal width, int maxLines)
 {
     QList<Line> lines;
@@ -174,24 +282,14 @@ QList<Line> laidOutLines(const QString &text, const QFont &font, qreal width, in
         // A line the layout measured within the width is not measured again; only a line the
         // layout found wider (a word longer than the width, or glyphs that draw closer on their
         // own) is, and cut unless it fits.
-        const bool fits = !last &&
-            (line.naturalTextWidth() <= width ||
-             QFontMetricsF(font).horizontalAdvance(text.mid(first, after - first)) <= width);
+        const bool fits =
+            !last && (line.naturalTextWidth() <= width || widthAlone(text, line, width, first, after, font) <= width);
         if (fits) {
             lines.append(
                 {text.mid(first, after - first), first < after ? glyphsOf(line, first, after) : QList<QGlyphRun>()});
             continue;
         }
-        if (last && elidesOnTheLine(text, start)) {
-            // The rest of the text on this line, measured as it was shaped.
-            line.setLineWidth(unbounded);
-            if (oneGlyphEach(line, start, int(text.size()))) {
-                lines.append(shaped(elided(layout, line, start, width, font), font));
-                break;
-            }
-        }
-        const QFontMetricsF metrics(font);
-        lines.append(shaped(metrics.elidedText(text.mid(start).simplified(), Qt::ElideRight, width), font));
+        lines.append(cutShort(layout, line, start, width, font));
         if (last)
             break;
     }
@@ -202,8 +300,8 @@ QList<Line> laidOutLines(const QString &text, const QFont &font, qreal width, in
 // The lines `drawWrapped` draws, kept or worked out.
 QList<Line> wrappedLines(const QString &text, const QFont &font, qreal width, int maxLines)
 {
-    Wrapping wrapping {text, font, width, maxLines};
-    QCache<Wrapping, QList<Line>> &kept = keptLines();
+    Wrapping wrapping {{text, font}, width, maxLines};
+    QCache<Wrapping, QList<Line>> &kept = keptTexts().lines;
     if (const QList<Line> *lines = kept.object(wrapping))
         return *lines;
     QList<Line> lines = laidOutLines(text, font, width, maxLines);

@@ -840,6 +840,7 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten_data()
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<bool>("struckOut");
     QTest::addColumn<qreal>("pixelRatio");
+    QTest::addColumn<int>("narrowest");
     const QStringList texts {
         u"Standup"_qs,
         u"Quarterly planning review with the whole team"_qs,
@@ -853,9 +854,15 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten_data()
         u"9:00\u202FAM – 10:30\u202FAM"_qs,
     };
     for (const QString &text : texts) {
-        QTest::addRow("13 px: %s", qPrintable(text)) << text << 13 << false << qreal(1);
-        QTest::addRow("11 px, struck out: %s", qPrintable(text)) << text << 11 << true << qreal(1);
-        QTest::addRow("13 px at twice the pixels: %s", qPrintable(text)) << text << 13 << false << qreal(2);
+        QTest::addRow("13 px: %s", qPrintable(text)) << text << 13 << false << qreal(1) << 8;
+        QTest::addRow("11 px, struck out: %s", qPrintable(text)) << text << 11 << true << qreal(1) << 8;
+        QTest::addRow("13 px at twice the pixels: %s", qPrintable(text)) << text << 13 << false << qreal(2) << 8;
+    }
+    // Titles that share their first word, in the columns of a crowded hour, down to none: the
+    // word's width and the lines cut short that one title measured serve the next.
+    for (const QString &text : {u"Event 1234"_qs, u"Event 57"_qs}) {
+        QTest::addRow("13 px, narrow: %s", qPrintable(text)) << text << 13 << false << qreal(1) << -3;
+        QTest::addRow("11 px, struck out, narrow: %s", qPrintable(text)) << text << 11 << true << qreal(1) << -3;
     }
 }
 
@@ -869,6 +876,7 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten()
     QFETCH(int, pixelSize);
     QFETCH(bool, struckOut);
     QFETCH(qreal, pixelRatio);
+    QFETCH(int, narrowest);
     QFont font = QGuiApplication::font();
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::DemiBold);
@@ -899,7 +907,7 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten()
     QImage drawn(QSize(260, 60) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     drawn.setDevicePixelRatio(pixelRatio);
     QImage expected = drawn;
-    for (int width = 8; width <= 240; width += 3) {
+    for (int width = narrowest; width <= 240; width += 3) {
         for (int maxLines = 1; maxLines <= 3; ++maxLines) {
             drawn.fill(Qt::white);
             expected.fill(Qt::white);
