@@ -176,31 +176,19 @@ bool simple(QStringView text)
     return true;
 }
 
-// The width of `text` from `first` to `after`, which its `line` of `width` holds, as
-// QFontMetricsF::horizontalAdvance measures it alone: on the line where it ends the text and is
-// shaped there as alone (the line takes the rest for that, since it measures no further than its
-// width, and then its width again), else measured once for each text and font and kept: the
-// first words of titles recur.
-qreal widthAlone(const QString &text, QTextLine &line, qreal width, int first, int after, const QFont &font)
+// The width of `text` as QFontMetricsF::horizontalAdvance measures it in `font`, measured once
+// for each text and font and kept: the first words of titles recur.
+qreal keptWidth(const QString &text, const QFont &font)
 {
-    if (first == after)
+    if (text.isEmpty())
         return 0;
-    if (after == text.size() && shapedAsAlone(QStringView(text).sliced(first))) {
-        line.setLineWidth(unbounded);
-        const std::optional<qreal> measured = oneGlyphEach(line, first, after)
-            ? std::optional(line.cursorToX(after) - line.cursorToX(first))
-            : std::nullopt;
-        line.setLineWidth(width);
-        if (measured)
-            return *measured;
-    }
-    Written written {text.mid(first, after - first), font};
+    Written written {text, font};
     QCache<Written, qreal> &widths = keptTexts().widths;
     if (const qreal *kept = widths.object(written))
         return *kept;
-    const qreal alone = QFontMetricsF(font).horizontalAdvance(written.text);
-    widths.insert(std::move(written), new qreal(alone));
-    return alone;
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    widths.insert(std::move(written), new qreal(width));
+    return width;
 }
 
 // `text`, a line cut short, shaped on a line of its own; kept for the next line cut the same.
@@ -225,36 +213,23 @@ Line cutLine(const QString &text, const QFont &font)
     return shown;
 }
 
-// The rest of the layout's text from `start` on, where `line` starts, cut behind an ellipsis to
-// fit `width` as QFontMetricsF::elidedText cuts the rest simplified, and shaped. The rest is
-// measured as it was shaped on the line where it stays as it is simplified (the line takes the
-// rest for that and then its width again, so the lines after it stay), else on a line of its
-// own; either only where a glyph stands for each character.
-Line cutShort(const QTextLayout &layout, QTextLine &line, int start, qreal width, const QFont &font)
+// `rest`, which changes once simplified, cut as QFontMetricsF::elidedText cuts it simplified:
+// measured on a line of its own where a glyph stands for each of its characters.
+Line cutSimplified(QStringView rest, qreal width, const QFont &font)
 {
-    const QString &text = layout.text();
-    const QStringView rest = QStringView(text).sliced(start);
+    const QString simplified = rest.toString().simplified();
     if (shapedAsAlone(rest)) {
-        if (simple(rest)) {
-            line.setLineWidth(unbounded);
-            const bool measured = oneGlyphEach(line, start, int(text.size()));
-            const QString shown = measured ? elided(layout, line, start, width, font) : QString();
-            line.setLineWidth(width);
-            if (measured)
-                return cutLine(shown, font);
-        } else {
-            QTextLayout alone(rest.toString().simplified(), font);
-            alone.beginLayout();
-            QTextLine only = alone.createLine();
-            only.setLineWidth(unbounded);
-            const bool measured = oneGlyphEach(only, 0, int(alone.text().size()));
-            const QString shown = measured ? elided(alone, only, 0, width, font) : QString();
-            alone.endLayout();
-            if (measured)
-                return cutLine(shown, font);
-        }
+        QTextLayout alone(simplified, font);
+        alone.beginLayout();
+        QTextLine only = alone.createLine();
+        only.setLineWidth(unbounded);
+        const bool measured = oneGlyphEach(only, 0, int(simplified.size()));
+        const QString shown = measured ? elided(alone, only, 0, width, font) : QString();
+        alone.endLayout();
+        if (measured)
+            return cutLine(shown, font);
     }
-    return cutLine(QFontMetricsF(font).elidedText(rest.toString().simplified(), Qt::ElideRight, width), font);
+    return cutLine(QFontMetricsF(font).elidedText(simplified, Qt::ElideRight, width), font);
 }
 
 // The lines `drawWrapped` draws: the layout's own glyphs for each line that fits, the last line
@@ -265,6 +240,9 @@ QList<Line> laidOutLines(const QString &text, const QFont &font, qreal width, in
     QList<Line> lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
+    // Where the rest of the text was found shaped as alone, a glyph for each character: so is
+    // the rest from any later line on.
+    int alikeFrom = int(text.size()) + 1;
     while (lines.size() < maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
@@ -279,17 +257,33 @@ QList<Line> laidOutLines(const QString &text, const QFont &font, qreal width, in
         int after = end;
         while (after > first && text.at(after - 1).isSpace())
             --after;
-        // A line the layout measured within the width is not measured again; only a line the
-        // layout found wider (a word longer than the width, or glyphs that draw closer on their
-        // own) is, and cut unless it fits.
-        const bool fits =
-            !last && (line.naturalTextWidth() <= width || widthAlone(text, line, width, first, after, font) <= width);
-        if (fits) {
+        // A line the layout measured within the width is not measured again.
+        if (!last && line.naturalTextWidth() <= width) {
             lines.append(
                 {text.mid(first, after - first), first < after ? glyphsOf(line, first, after) : QList<QGlyphRun>()});
             continue;
         }
-        lines.append(cutShort(layout, line, start, width, font));
+        // A line the layout found wider (a word longer than the width, or glyphs that draw
+        // closer on their own) is measured alone, and cut unless it fits. The line takes the rest
+        // of the text for that, since it measures no further than its width, and then its width
+        // again, so that the lines after it stay: the rest is measured on it where it is shaped
+        // there as alone.
+        const QStringView rest = QStringView(text).sliced(start);
+        line.setLineWidth(unbounded);
+        if (start < alikeFrom && shapedAsAlone(rest) && oneGlyphEach(line, start, int(text.size())))
+            alikeFrom = start;
+        const bool alike = start >= alikeFrom;
+        const bool fits = !last &&
+            (after == text.size() && alike ? line.cursorToX(after) - line.cursorToX(first)
+                                           : keptWidth(text.mid(first, after - first), font)) <= width;
+        Line shown;
+        if (!fits)
+            shown = alike && simple(rest) ? cutLine(elided(layout, line, start, width, font), font)
+                                          : cutSimplified(rest, width, font);
+        line.setLineWidth(width);
+        if (fits)
+            shown = {text.mid(first, after - first), glyphsOf(line, first, after)};
+        lines.append(shown);
         if (last)
             break;
     }
