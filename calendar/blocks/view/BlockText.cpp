@@ -303,7 +303,23 @@ QList<Line> wrappedLines(const QString &text, const QFont &font, qreal width, in
     return lines;
 }
 
+// The height `lines` take in the font of `metrics`, as drawWrapped steps down them.
+qreal heightOf(const QList<Line> &lines, const QFontMetricsF &metrics)
+{
+    qreal height = 0;
+    for (qsizetype line = 0; line < lines.size(); ++line)
+        height += metrics.lineSpacing();
+    return height;
+}
+
 } // namespace
+
+Extent extentOf(const QFont &font, qreal width, const QString &text, int maxLines)
+{
+    const QList<Line> lines = wrappedLines(text, font, width, maxLines);
+    const bool blank = std::all_of(lines.begin(), lines.end(), [](const Line &line) { return line.text.isEmpty(); });
+    return {heightOf(lines, QFontMetricsF(font)), blank};
+}
 
 qreal drawWrapped(QPainter &painter, const QRectF &rect, const QString &text, int maxLines)
 {
@@ -324,7 +340,7 @@ qreal drawWrapped(QPainter &painter, const QRectF &rect, const QString &text, in
         }
         y += metrics.lineSpacing();
     }
-    return y;
+    return heightOf(lines, metrics);
 }
 
 } // namespace talvor::BlockText
