@@ -277,9 +277,12 @@ QList<Line> laidOutLines(const QString &text, const QFont &font, qreal width, in
             (after == text.size() && alike ? line.cursorToX(after) - line.cursorToX(first)
                                            : keptWidth(text.mid(first, after - first), font)) <= width;
         Line shown;
-        if (!fits)
-            shown = alike && simple(rest) ? cutLine(elided(layout, line, start, width, font), font)
-                                          : cutSimplified(rest, width, font);
+        if (!fits && !simple(rest))
+            shown = cutSimplified(rest, width, font);
+        else if (!fits)
+            shown = cutLine(alike ? elided(layout, line, start, width, font)
+                                  : QFontMetricsF(font).elidedText(rest.toString(), Qt::ElideRight, width),
+                            font);
         line.setLineWidth(width);
         if (fits)
             shown = {text.mid(first, after - first), glyphsOf(line, first, after)};

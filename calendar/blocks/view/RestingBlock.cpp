@@ -233,8 +233,8 @@ void paintOn(QPainter &painter, const BlockPictures::Key &key, const TextFonts &
 }
 
 // The picture of `key` drawn with its texts in `fonts`. A block whose texts are all cut to
-// nothing (a narrow one in a crowded hour) and that shows no mark is its background alone: it
-// takes no painter.
+// nothing (a narrow one in a crowded hour), neither marked nor selected, is its background
+// alone: it takes no painter, and shares the background's pixels.
 Drawn drawIn(const BlockPictures::Key &key, const TextFonts &fonts)
 {
     // A copy of the shared background, which a painter detaches.
