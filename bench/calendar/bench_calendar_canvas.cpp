@@ -713,6 +713,42 @@ void BM_RestingPicturesDrawn(benchmark::State &state)
 }
 BENCHMARK(BM_RestingPicturesDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The pictures of 48 resting blocks of a crowded week drawn at once on the window's thread, as
+// the first paint of a start over a large tree draws them: hours shared by many events, whose
+// blocks leave their titles ("Event 1234") a few pixels to none, on two lines, and their times
+// cut short. Each run in a type of its own and with titles of its own.
+void BM_CrowdedPicturesDrawn(benchmark::State &state)
+{
+    static int runs = 0;
+    for (auto _ : state) {
+        ++runs;
+        QFont font = QGuiApplication::font();
+        font.setWordSpacing(0.001 * runs);
+        QList<BlockPictures::Key> keys;
+        for (int i = 0; i < 48; ++i) {
+            static constexpr int textWidths[] {-2, 4, 5, 11, 12, 23, 24, 61};
+            BlockPictures::Key key;
+            key.size = QSize(12 + textWidths[i % 8], 56);
+            key.look.base = QColor::fromHsv((i * 37) % 360, 160, 220);
+            key.palette = QGuiApplication::palette();
+            key.font = font;
+            key.title = QStringLiteral("Event %1").arg(runs * 48 + i);
+            const int hour = 7 + i % 12;
+            key.timeRange = QStringLiteral("%1:00\u202F%3 \u2013 %2:00\u202F%4")
+                                .arg((hour - 1) % 12 + 1)
+                                .arg(hour % 12 + 1)
+                                .arg(hour < 12 ? u"AM" : u"PM")
+                                .arg(hour + 1 < 12 ? u"AM" : u"PM");
+            key.titleLines = 2;
+            keys.append(key);
+        }
+        BlockPictures pictures(64 * 1024 * 1024);
+        benchmark::DoNotOptimize(RestingBlock::paintAll(keys, pictures).size());
+    }
+    state.SetItemsProcessed(state.iterations() * 48);
+}
+BENCHMARK(BM_CrowdedPicturesDrawn)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -8,13 +8,30 @@
 #include <QTextLayout>
 #include <QThread>
 
+#include <algorithm>
+#include <optional>
+
 namespace talvor::BlockText {
 namespace {
 
-// A text wrapped in a font to a width.
-struct Wrapping {
+// A text in a font.
+struct Written {
     QString text;
     QFont font;
+    bool operator==(const Written &) const = default;
+};
+
+size_t qHash(const Written &written, size_t seed = 0)
+{
+    // Equal texts have equal fonts, whose own hash is dearer than the rest: their size, strike
+    // and spacing tell apart the fonts a thread draws in.
+    const QFont &font = written.font;
+    return qHashMulti(seed, written.text, font.pixelSize(), font.strikeOut(), font.wordSpacing());
+}
+
+// A text wrapped in a font to a width.
+struct Wrapping {
+    Written written;
     qreal width = 0;
     int maxLines = 1;
     bool operator==(const Wrapping &) const = default;
@@ -22,8 +39,7 @@ struct Wrapping {
 
 size_t qHash(const Wrapping &wrapping, size_t seed = 0)
 {
-    // Equal wrappings have equal fonts, whose own hash is dearer than the rest.
-    return qHashMulti(seed, wrapping.text, wrapping.width, wrapping.maxLines, wrapping.font.pixelSize());
+    return qHashMulti(seed, wrapping.written, wrapping.width, wrapping.maxLines);
 }
 
 // A line as drawn: its text, and its glyphs placed from the left end of its baseline.
@@ -32,16 +48,30 @@ struct Line {
     QList<QGlyphRun> glyphs;
 };
 
-// The lines of the texts last wrapped, a few weeks of busy days' titles and time ranges, each
-// thread's own: their glyphs hold the fonts of the thread that shaped them. The window's thread's
+// What a thread kept of the texts it last wrapped, a few weeks of busy days' titles and time
+// ranges: their lines; the lines cut short, which many titles share where their blocks are
+// narrow ("Meeting…"); and the widths of lines measured on their own, whose words recur. Each
+// thread's own: their glyphs and fonts are the thread's that made them. The window's thread's
 // go with the application, a helper's with its thread.
-QCache<Wrapping, QList<Line>> &keptLines()
+struct Kept {
+    QCache<Wrapping, QList<Line>> lines {4096};
+    QCache<Written, Line> cutLines {1024};
+    QCache<Written, qreal> widths {1024};
+};
+
+Kept &keptTexts()
 {
-    thread_local QCache<Wrapping, QList<Line>> kept = [] {
+    thread_local Kept kept = [] {
         const QCoreApplication *application = QCoreApplication::instance();
-        if (application && application->thread() == QThread::currentThread())
-            qAddPostRoutine([] { keptLines().clear(); });
-        return QCache<Wrapping, QList<Line>>(4096);
+        if (application && application->thread() == QThread::currentThread()) {
+            qAddPostRoutine([] {
+                Kept &own = keptTexts();
+                own.lines.clear();
+                own.cutLines.clear();
+                own.widths.clear();
+            });
+        }
+        return Kept();
     }();
     return kept;
 }
@@ -62,21 +92,6 @@ QList<QGlyphRun> glyphsOf(const QTextLine &line, int from, int to)
         run.setPositions(positions);
     }
     return runs;
-}
-
-// `text` shaped on a line of its own.
-Line shaped(const QString &text, const QFont &font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    Line shown {text, {}};
-    if (line.isValid() && !text.isEmpty()) {
-        line.setLineWidth(unbounded);
-        shown.glyphs = glyphsOf(line, 0, int(text.size()));
-    }
-    layout.endLayout();
-    return shown;
 }
 
 // What ends a text cut short in `font`, and its width, as the font's own elision writes it.
@@ -133,30 +148,101 @@ QString elided(const QTextLayout &layout, const QTextLine &line, int from, qreal
     return text.mid(from, position - from) + ellipsis.text;
 }
 
-// Whether `text` from `from` on is cut here as it is measured on the line: a plain run of words
-// in a left-to-right script, a glyph for each character.
-bool elidesOnTheLine(const QString &text, int from)
+// Whether `text` is in scripts that neither join nor run right to left (those below Hebrew),
+// with the punctuation of times and titles (dashes, quotes, the narrow space of a clock) but no
+// joiner, mark of direction or invisible sign: within a longer text its characters are shaped as
+// they are on their own.
+bool shapedAsAlone(QStringView text)
 {
-    const QStringView rest = QStringView(text).sliced(from);
-    if (rest.isEmpty() || rest.front().isSpace() || rest.back().isSpace())
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return code < 0x0590 || (code >= 0x2000 && code <= 0x200A) || (code >= 0x2010 && code <= 0x2027) ||
+            (code >= 0x202F && code <= 0x205E);
+    });
+}
+
+// Whether `text` stays as it is once simplified (QString::simplified): no space at either end,
+// and none within but single plain spaces.
+bool simple(QStringView text)
+{
+    if (text.isEmpty())
+        return true;
+    if (text.front().isSpace() || text.back().isSpace())
         return false;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const QChar c = rest[i];
-        // Below Hebrew: no script that joins or runs right to left.
-        if (c.unicode() >= 0x0590 || (c.isSpace() && (c != u' ' || rest[i - 1] == u' ')))
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i].isSpace() && (text[i] != u' ' || text[i - 1] == u' '))
             return false;
     }
     return true;
 }
 
+// The width of `text` as QFontMetricsF::horizontalAdvance measures it in `font`, measured once
+// for each text and font and kept: the first words of titles recur.
+qreal keptWidth(const QString &text, const QFont &font)
+{
+    if (text.isEmpty())
+        return 0;
+    Written written {text, font};
+    QCache<Written, qreal> &widths = keptTexts().widths;
+    if (const qreal *kept = widths.object(written))
+        return *kept;
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    widths.insert(std::move(written), new qreal(width));
+    return width;
+}
+
+// `text`, a line cut short, shaped on a line of its own; kept for the next line cut the same.
+Line cutLine(const QString &text, const QFont &font)
+{
+    if (text.isEmpty())
+        return {text, {}};
+    Written written {text, font};
+    QCache<Written, Line> &cut = keptTexts().cutLines;
+    if (const Line *line = cut.object(written))
+        return *line;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    Line shown {text, {}};
+    if (line.isValid()) {
+        line.setLineWidth(unbounded);
+        shown.glyphs = glyphsOf(line, 0, int(text.size()));
+    }
+    layout.endLayout();
+    cut.insert(std::move(written), new Line(shown));
+    return shown;
+}
+
+// `rest`, which changes once simplified, cut as QFontMetricsF::elidedText cuts it simplified:
+// measured on a line of its own where a glyph stands for each of its characters.
+Line cutSimplified(QStringView rest, qreal width, const QFont &font)
+{
+    const QString simplified = rest.toString().simplified();
+    if (shapedAsAlone(rest)) {
+        QTextLayout alone(simplified, font);
+        alone.beginLayout();
+        QTextLine only = alone.createLine();
+        only.setLineWidth(unbounded);
+        const bool measured = oneGlyphEach(only, 0, int(simplified.size()));
+        const QString shown = measured ? elided(alone, only, 0, width, font) : QString();
+        alone.endLayout();
+        if (measured)
+            return cutLine(shown, font);
+    }
+    return cutLine(QFontMetricsF(font).elidedText(simplified, Qt::ElideRight, width), font);
+}
+
 // The lines `drawWrapped` draws: the layout's own glyphs for each line that fits, the last line
 // (or a word wider than the width) cut behind an ellipsis. The title is shaped once, the cut
-// line once more as the text it shows.
+// line once more as the text it shows, unless a line was cut so before.
 QList<Line> laidOutLines(const QString &text, const QFont &font, qreal width, int maxLines)
 {
     QList<Line> lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
+    // Where the rest of the text was found shaped as alone, a glyph for each character: so is
+    // the rest from any later line on.
+    int alikeFrom = int(text.size()) + 1;
     while (lines.size() < maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
@@ -171,27 +257,36 @@ QList<Line> laidOutLines(const QString &text, const QFont &font, qreal width, in
         int after = end;
         while (after > first && text.at(after - 1).isSpace())
             --after;
-        // A line the layout measured within the width is not measured again; only a line the
-        // layout found wider (a word longer than the width, or glyphs that draw closer on their
-        // own) is, and cut unless it fits.
-        const bool fits = !last &&
-            (line.naturalTextWidth() <= width ||
-             QFontMetricsF(font).horizontalAdvance(text.mid(first, after - first)) <= width);
-        if (fits) {
+        // A line the layout measured within the width is not measured again.
+        if (!last && line.naturalTextWidth() <= width) {
             lines.append(
                 {text.mid(first, after - first), first < after ? glyphsOf(line, first, after) : QList<QGlyphRun>()});
             continue;
         }
-        if (last && elidesOnTheLine(text, start)) {
-            // The rest of the text on this line, measured as it was shaped.
-            line.setLineWidth(unbounded);
-            if (oneGlyphEach(line, start, int(text.size()))) {
-                lines.append(shaped(elided(layout, line, start, width, font), font));
-                break;
-            }
-        }
-        const QFontMetricsF metrics(font);
-        lines.append(shaped(metrics.elidedText(text.mid(start).simplified(), Qt::ElideRight, width), font));
+        // A line the layout found wider (a word longer than the width, or glyphs that draw
+        // closer on their own) is measured alone, and cut unless it fits. The line takes the rest
+        // of the text for that, since it measures no further than its width, and then its width
+        // again, so that the lines after it stay: the rest is measured on it where it is shaped
+        // there as alone.
+        const QStringView rest = QStringView(text).sliced(start);
+        line.setLineWidth(unbounded);
+        if (start < alikeFrom && shapedAsAlone(rest) && oneGlyphEach(line, start, int(text.size())))
+            alikeFrom = start;
+        const bool alike = start >= alikeFrom;
+        const bool fits = !last &&
+            (after == text.size() && alike ? line.cursorToX(after) - line.cursorToX(first)
+                                           : keptWidth(text.mid(first, after - first), font)) <= width;
+        Line shown;
+        if (!fits && !simple(rest))
+            shown = cutSimplified(rest, width, font);
+        else if (!fits)
+            shown = cutLine(alike ? elided(layout, line, start, width, font)
+                                  : QFontMetricsF(font).elidedText(rest.toString(), Qt::ElideRight, width),
+                            font);
+        line.setLineWidth(width);
+        if (fits)
+            shown = {text.mid(first, after - first), glyphsOf(line, first, after)};
+        lines.append(shown);
         if (last)
             break;
     }
@@ -202,8 +297,8 @@ QList<Line> laidOutLines(const QString &text, const QFont &font, qreal width, in
 // The lines `drawWrapped` draws, kept or worked out.
 QList<Line> wrappedLines(const QString &text, const QFont &font, qreal width, int maxLines)
 {
-    Wrapping wrapping {text, font, width, maxLines};
-    QCache<Wrapping, QList<Line>> &kept = keptLines();
+    Wrapping wrapping {{text, font}, width, maxLines};
+    QCache<Wrapping, QList<Line>> &kept = keptTexts().lines;
     if (const QList<Line> *lines = kept.object(wrapping))
         return *lines;
     QList<Line> lines = laidOutLines(text, font, width, maxLines);
@@ -211,7 +306,23 @@ QList<Line> wrappedLines(const QString &text, const QFont &font, qreal width, in
     return lines;
 }
 
+// The height `lines` take in the font of `metrics`, as drawWrapped steps down them.
+qreal heightOf(const QList<Line> &lines, const QFontMetricsF &metrics)
+{
+    qreal height = 0;
+    for (qsizetype line = 0; line < lines.size(); ++line)
+        height += metrics.lineSpacing();
+    return height;
+}
+
 } // namespace
+
+Extent extentOf(const QFont &font, qreal width, const QString &text, int maxLines)
+{
+    const QList<Line> lines = wrappedLines(text, font, width, maxLines);
+    const bool blank = std::all_of(lines.begin(), lines.end(), [](const Line &line) { return line.text.isEmpty(); });
+    return {heightOf(lines, QFontMetricsF(font)), blank};
+}
 
 qreal drawWrapped(QPainter &painter, const QRectF &rect, const QString &text, int maxLines)
 {
@@ -232,7 +343,7 @@ qreal drawWrapped(QPainter &painter, const QRectF &rect, const QString &text, in
         }
         y += metrics.lineSpacing();
     }
-    return y;
+    return heightOf(lines, metrics);
 }
 
 } // namespace talvor::BlockText

@@ -165,9 +165,34 @@ TextFonts textFonts(const BlockPictures::Key &key)
     return {titleFont(key.font, key.completed), timeFont(key.font)};
 }
 
+// Where the texts of the block of `key` stand: the column within its padding, from the top of
+// its day down, and the title's part of it, right of the completion mark where it shows one.
+struct TextColumn {
+    QRectF column;
+    QRectF title;
+};
+
+TextColumn textColumn(const BlockPictures::Key &key)
+{
+    const QRectF box(QPointF(0, 0), QSizeF(key.size));
+    const qreal vertical = showsTimeRange(key.size) ? 4 : 1;
+    QRectF column = box.adjusted(6, vertical, -6, -vertical);
+    column.setTop(column.top() + key.cut);
+    QRectF title = column;
+    if (key.marked)
+        title.setLeft(title.left() + 16);
+    return {column, title};
+}
+
+// The line of the times of the block of `key`, below the bottom of its title.
+QRectF timesLine(const BlockPictures::Key &key, qreal titleBottom)
+{
+    return QRectF(6, titleBottom + 1, key.size.width() - 12, 14);
+}
+
 // Draws what the block of `key` shows over its background on `painter`, whose device is the
-// block's size, its texts in `fonts`; the bottom of its title.
-qreal paintOn(QPainter &painter, const BlockPictures::Key &key, const TextFonts &fonts)
+// block's size, its texts in `fonts` as set on that device, its title down to `titleBottom`.
+void paintOn(QPainter &painter, const BlockPictures::Key &key, const TextFonts &fonts, qreal titleBottom)
 {
     const BlockLook &style = key.look;
     const QColor base = baseOf(style);
@@ -177,27 +202,21 @@ qreal paintOn(QPainter &painter, const BlockPictures::Key &key, const TextFonts 
     const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
                                                 ShellColors::over(fill, key.palette.color(QPalette::Base)));
     const QRectF box(QPointF(0, 0), QSizeF(key.size));
-    const bool compact = !showsTimeRange(key.size);
     begin(painter, style);
 
     // The text column: the completion mark and the title, then the time range; it starts at
     // the top of the day for an item that began the day before.
-    const qreal vertical = compact ? 1 : 4;
-    QRectF content = box.adjusted(6, vertical, -6, -vertical);
-    content.setTop(content.top() + key.cut);
+    const TextColumn column = textColumn(key);
     if (key.marked) {
-        painter.drawImage(QPointF(content.left(), content.top() + 2),
+        painter.drawImage(QPointF(column.column.left(), column.column.top() + 2),
                           completionMark(key.completed, text, key.pixelRatio));
-        content.setLeft(content.left() + 16);
     }
     painter.setFont(fonts.title);
     painter.setPen(text);
-    const qreal titleHeight = BlockText::drawWrapped(painter, content, key.title, key.titleLines);
-    const QRectF titleRect(content.left(), content.top(), content.width(), titleHeight);
-    if (!compact) {
+    BlockText::drawWrapped(painter, column.title, key.title, key.titleLines);
+    if (showsTimeRange(key.size)) {
         painter.setFont(fonts.time);
-        BlockText::drawWrapped(painter, QRectF(box.left() + 6, titleRect.bottom() + 1, box.width() - 12, 14),
-                               key.timeRange, 1);
+        BlockText::drawWrapped(painter, timesLine(key, titleBottom), key.timeRange, 1);
     }
     if (key.selected) {
         BandedPaint::paintInBands(
@@ -211,17 +230,27 @@ qreal paintOn(QPainter &painter, const BlockPictures::Key &key, const TextFonts 
             },
             bandLines);
     }
-    return titleRect.bottom();
 }
 
-// The picture of `key` drawn with its texts in `fonts`.
+// The picture of `key` drawn with its texts in `fonts`. A block whose texts are all cut to
+// nothing (a narrow one in a crowded hour), neither marked nor selected, is its background
+// alone: it takes no painter, and shares the background's pixels.
 Drawn drawIn(const BlockPictures::Key &key, const TextFonts &fonts)
 {
-    Drawn drawn;
-    // A copy of the shared background, which the painter detaches.
-    drawn.image = background(key);
+    // A copy of the shared background, which a painter detaches.
+    Drawn drawn {background(key), 0};
+    // The fonts as a painter on the picture sets them, in which the texts are measured for it.
+    const TextFonts onPicture {QFont(fonts.title, &drawn.image), QFont(fonts.time, &drawn.image)};
+    const TextColumn column = textColumn(key);
+    const BlockText::Extent title =
+        BlockText::extentOf(onPicture.title, column.title.width(), key.title, key.titleLines);
+    drawn.titleBottom = column.title.top() + title.height;
+    const bool timesBlank = !showsTimeRange(key.size) ||
+        BlockText::extentOf(onPicture.time, timesLine(key, drawn.titleBottom).width(), key.timeRange, 1).blank;
+    if (title.blank && timesBlank && !key.marked && !key.selected)
+        return drawn;
     QPainter painter(&drawn.image);
-    drawn.titleBottom = paintOn(painter, key, fonts);
+    paintOn(painter, key, onPicture, drawn.titleBottom);
     return drawn;
 }
 

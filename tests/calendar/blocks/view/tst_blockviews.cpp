@@ -172,6 +172,33 @@ QList<std::pair<QByteArray, BlockPictures::Key>> restingLooks()
     return looks;
 }
 
+// The lines a block text is wrapped and cut into, as the toolkit writes them: QTextLayout's
+// lines, the last or a word too wide for the width cut by QFontMetricsF's elision.
+QStringList writtenLines(const QString &text, const QFont &font, qreal width, int maxLines)
+{
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const QString part = text.mid(line.textStart(), line.textLength());
+        const bool last = lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size();
+        if (!last && (line.naturalTextWidth() <= width || metrics.horizontalAdvance(part.trimmed()) <= width)) {
+            lines.append(part.trimmed());
+            continue;
+        }
+        lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+        if (last)
+            break;
+    }
+    layout.endLayout();
+    return lines;
+}
+
 PlannedItem nineOClock()
 {
     return eventItem(u"Standup"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10));
@@ -217,6 +244,7 @@ private Q_SLOTS:
     void wrappedTextsFollowTheirFontAndWidth();
     void wrappedTextsDrawAsTheirLinesWritten_data();
     void wrappedTextsDrawAsTheirLinesWritten();
+    void aBlockTooNarrowForItsTextsShowsItsFillAlone();
     void reminderDropArea();
 };
 
@@ -840,6 +868,7 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten_data()
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<bool>("struckOut");
     QTest::addColumn<qreal>("pixelRatio");
+    QTest::addColumn<int>("narrowest");
     const QStringList texts {
         u"Standup"_qs,
         u"Quarterly planning review with the whole team"_qs,
@@ -853,9 +882,15 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten_data()
         u"9:00\u202FAM – 10:30\u202FAM"_qs,
     };
     for (const QString &text : texts) {
-        QTest::addRow("13 px: %s", qPrintable(text)) << text << 13 << false << qreal(1);
-        QTest::addRow("11 px, struck out: %s", qPrintable(text)) << text << 11 << true << qreal(1);
-        QTest::addRow("13 px at twice the pixels: %s", qPrintable(text)) << text << 13 << false << qreal(2);
+        QTest::addRow("13 px: %s", qPrintable(text)) << text << 13 << false << qreal(1) << 8;
+        QTest::addRow("11 px, struck out: %s", qPrintable(text)) << text << 11 << true << qreal(1) << 8;
+        QTest::addRow("13 px at twice the pixels: %s", qPrintable(text)) << text << 13 << false << qreal(2) << 8;
+    }
+    // Titles that share their first word, in the columns of a crowded hour, down to none: the
+    // word's width and the lines cut short that one title measured serve the next.
+    for (const QString &text : {u"Event 1234"_qs, u"Event 57"_qs}) {
+        QTest::addRow("13 px, narrow: %s", qPrintable(text)) << text << 13 << false << qreal(1) << -3;
+        QTest::addRow("11 px, struck out, narrow: %s", qPrintable(text)) << text << 11 << true << qreal(1) << -3;
     }
 }
 
@@ -869,37 +904,16 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten()
     QFETCH(int, pixelSize);
     QFETCH(bool, struckOut);
     QFETCH(qreal, pixelRatio);
+    QFETCH(int, narrowest);
     QFont font = QGuiApplication::font();
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::DemiBold);
     font.setStrikeOut(struckOut);
     const QFontMetricsF metrics(font);
-    const auto written = [&](qreal width, int maxLines) {
-        QStringList lines;
-        QTextLayout layout(text, font);
-        layout.beginLayout();
-        while (lines.size() < maxLines) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            const QString part = text.mid(line.textStart(), line.textLength());
-            const bool last = lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size();
-            if (!last && (line.naturalTextWidth() <= width || metrics.horizontalAdvance(part.trimmed()) <= width)) {
-                lines.append(part.trimmed());
-                continue;
-            }
-            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
-            if (last)
-                break;
-        }
-        layout.endLayout();
-        return lines;
-    };
     QImage drawn(QSize(260, 60) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     drawn.setDevicePixelRatio(pixelRatio);
     QImage expected = drawn;
-    for (int width = 8; width <= 240; width += 3) {
+    for (int width = narrowest; width <= 240; width += 3) {
         for (int maxLines = 1; maxLines <= 3; ++maxLines) {
             drawn.fill(Qt::white);
             expected.fill(Qt::white);
@@ -907,7 +921,7 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten()
             painter.setFont(font);
             const qreal height = BlockText::drawWrapped(painter, QRectF(4, 2, width, 56), text, maxLines);
             painter.end();
-            const QStringList lines = written(width, maxLines);
+            const QStringList lines = writtenLines(text, font, width, maxLines);
             QPainter reference(&expected);
             reference.setFont(font);
             for (int i = 0; i < lines.size(); ++i)
@@ -918,6 +932,37 @@ void BlockViewsTest::wrappedTextsDrawAsTheirLinesWritten()
             QCOMPARE(height, lines.size() * metrics.lineSpacing());
         }
     }
+}
+
+// A block too narrow for any letter or ellipsis of its title and times, as in a crowded hour,
+// down to none, shows its fill alone, its title's lines still counted below its top; a block
+// where a line of either shows anything draws them.
+void BlockViewsTest::aBlockTooNarrowForItsTextsShowsItsFillAlone()
+{
+    BlockPictures::Key key = pictureKey(u"Event 1234"_qs);
+    key.titleLines = 2;
+    BlockPictures::Key fill = key;
+    fill.title.clear();
+    fill.timeRange.clear();
+    QFont title = key.font;
+    title.setPixelSize(13);
+    title.setWeight(QFont::DemiBold);
+    QFont times = key.font;
+    times.setPixelSize(11);
+    const auto shows = [](const QStringList &lines) {
+        return std::any_of(lines.begin(), lines.end(), [](const QString &line) { return !line.isEmpty(); });
+    };
+    QList<bool> shown;
+    for (int width = 8; width <= 44; ++width) {
+        key.size = fill.size = QSize(width, 56);
+        const bool texts = shows(writtenLines(key.title, title, width - 12, 2)) ||
+            shows(writtenLines(key.timeRange, times, width - 12, 1));
+        const RestingBlock::Drawn drawn = RestingBlock::draw(key);
+        QVERIFY2((drawn.image == RestingBlock::draw(fill).image) == !texts, qPrintable(QString::number(width)));
+        QCOMPARE(drawn.titleBottom, 4 + 2 * QFontMetricsF(title).lineSpacing());
+        shown.append(texts);
+    }
+    QVERIFY(shown.contains(false) && shown.contains(true));
 }
 
 void BlockViewsTest::reminderDropArea()
