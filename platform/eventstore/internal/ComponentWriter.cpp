@@ -272,7 +272,9 @@ Result<void, StoreError> writeRules(icalcomponent *calendar, icalcomponent *comp
     for (const RecurrenceRule &rule : wanted.rules) {
         const int index = sourceIndex(rule.origin, originKey, qsizetype(existing.size()));
         const bool fromDisk = index >= 0 && index < current.fields.rules.size();
-        icalrecurrencetype value = fromDisk ? RuleCodec::ownedCopy(existing[size_t(index)]) : RuleCodec::empty();
+        // A rule from the file keeps its scale (and with it its SKIP): the new property copies it
+        // before the old one goes.
+        icalrecurrencetype value = fromDisk ? icalproperty_get_rrule(existing[size_t(index)]) : RuleCodec::empty();
         RuleCodec::write(value, fromDisk ? &current.fields.rules.at(index) : nullptr, rule, *start);
         written.push_back(icalproperty_new_rrule(value));
     }

@@ -117,6 +117,8 @@ StoredRule::StoredRule(icalproperty *property)
 {
     icalrecurrencetype rule = ownedCopy(property);
     m_counted = rule.count > 0;
+    // The text of a rule without its RSCALE leaves out SKIP, which the expansion still follows.
+    m_skip = rule.skip;
     // No text stands for a rule without a frequency, which libical gives no instance of.
     if (char *text = icalrecurrencetype_as_string_r(&rule)) {
         m_text = text;
@@ -126,7 +128,9 @@ StoredRule::StoredRule(icalproperty *property)
 
 StoredRule::operator icalrecurrencetype() const
 {
-    return m_text.isEmpty() ? empty() : icalrecurrencetype_from_string(m_text.constData());
+    icalrecurrencetype rule = m_text.isEmpty() ? empty() : icalrecurrencetype_from_string(m_text.constData());
+    rule.skip = m_skip;
+    return rule;
 }
 
 icaltimetype untilValue(Date instant, const CivilTime &start)

@@ -17,7 +17,8 @@ void write(icalrecurrencetype &rule, const RecurrenceRule *current, const Recurr
 // A rule with nothing set.
 icalrecurrencetype empty();
 
-// The rule of a property, with its RSCALE text left out so that the copy owns nothing.
+// The rule of a property, with its RSCALE text left out so that the copy owns nothing and may
+// outlive the property. A rule written back takes the property's own, scale and all.
 icalrecurrencetype ownedCopy(icalproperty *property);
 
 // The rule of a property as a series keeps it to be expanded: its text (as `ownedCopy` has
@@ -34,6 +35,7 @@ public:
 
 private:
     QByteArray m_text;
+    icalrecurrencetype_skip m_skip = ICAL_SKIP_OMIT;
     bool m_counted = false;
 };
 

@@ -97,7 +97,8 @@ void endBefore(EditableFile &file, const QString &uid, icalcomponent *master, co
     const icaltimetype until = RuleCodec::untilValue(boundary.addingSeconds(-1), *series.start);
     size_t index = 0;
     for (icalproperty *property : ical::properties(master, ICAL_RRULE_PROPERTY)) {
-        icalrecurrencetype rule = RuleCodec::ownedCopy(property);
+        // The property's own rule, its scale too, which setting the rule again copies.
+        icalrecurrencetype rule = icalproperty_get_rrule(property);
         const bool endsBefore = rule.count > 0
             ? RecurrenceExpander::ruleInstancesBefore(series, index, boundary) >= rule.count
             : !icaltime_is_null_time(rule.until)
@@ -128,7 +129,8 @@ void startAt(EditableFile &file, icalcomponent *master, const ComponentData &ser
     const Date boundary = from.instant();
     size_t index = 0;
     for (icalproperty *property : ical::properties(master, ICAL_RRULE_PROPERTY)) {
-        icalrecurrencetype rule = RuleCodec::ownedCopy(property);
+        // The property's own rule, its scale too, which setting the rule again copies.
+        icalrecurrencetype rule = icalproperty_get_rrule(property);
         if (rule.count > 0) {
             rule.count = qMax(1, rule.count - RecurrenceExpander::ruleInstancesBefore(series, index, boundary));
             icalproperty_set_rrule(property, rule);

@@ -318,6 +318,9 @@ void CodecTest::seriesKeepsEachRuleWhole_data()
     QTest::newRow("parts of the day") << QByteArray("FREQ=HOURLY;INTERVAL=3;BYMINUTE=0,30;BYSECOND=15") << false;
     QTest::newRow("weeks and days of the year") << QByteArray("FREQ=YEARLY;BYWEEKNO=20;BYYEARDAY=1,100,-1;BYDAY=MO") << false;
     QTest::newRow("leap month of another scale") << QByteArray("FREQ=YEARLY;RSCALE=CHINESE;BYMONTH=5L") << false;
+    // A month without the start's day: SKIP decides, though the kept rule has no scale.
+    QTest::newRow("skip back of a scale") << QByteArray("RSCALE=GREGORIAN;SKIP=BACKWARD;FREQ=MONTHLY;COUNT=6") << true;
+    QTest::newRow("skip forward of a scale") << QByteArray("RSCALE=GREGORIAN;SKIP=FORWARD;FREQ=MONTHLY;BYMONTHDAY=31") << false;
 }
 
 void CodecTest::seriesKeepsEachRuleWhole()

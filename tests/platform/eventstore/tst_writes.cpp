@@ -105,6 +105,9 @@ private Q_SLOTS:
     void thisEventSaveDetachesTheOccurrence();
     void futureEventsSplitKeepsBothHalves_data();
     void futureEventsSplitKeepsBothHalves();
+    // A rule of another calendar scale keeps its scale and its SKIP in both halves, and when
+    // the rule itself is changed.
+    void futureEventsSplitKeepsTheRulesScale();
     void editedOccurrenceKeepsWhatItsSeriesGaveIt_data();
     void editedOccurrenceKeepsWhatItsSeriesGaveIt();
     void futureEventsSplitMovesEveryLaterPart_data();
@@ -548,6 +551,43 @@ void WritesTest::futureEventsSplitKeepsBothHalves()
             QCOMPARE(events.at(i)->title() == QStringLiteral("Renamed from here"), later);
     }
     QCOMPARE(tree.files(tree.calendar()).size(), 2);
+}
+
+void WritesTest::futureEventsSplitKeepsTheRulesScale()
+{
+    StoreFixture tree;
+    // On the last day of each month, or the day before where a month is shorter.
+    tree.put(tree.calendar(), QStringLiteral("series.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:s@example.com\r\n"
+             "DTSTART;TZID=Europe/Berlin:20250131T100000\r\nDURATION:PT1H\r\n"
+             "RRULE:RSCALE=GREGORIAN;SKIP=BACKWARD;FREQ=MONTHLY;COUNT=6\r\nSUMMARY:rent\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const Date from = berlin(2025, 1, 1);
+    const Date to = berlin(2025, 8, 1);
+    const QList<EventPtr> original = tree.store().events(from, to);
+    QCOMPARE(original.size(), 6);
+    QCOMPARE(original.at(1)->startDate(), berlin(2025, 2, 28, 10));
+    // From the 31 March on: the later half starts on a 31st, as the series does.
+    const EventPtr pivot = original.at(2);
+    pivot->setTitle(QStringLiteral("rent, raised"));
+    QVERIFY(tree.store().saveEvent(pivot, Span::FutureEvents));
+
+    QCOMPARE(starts(tree.open()->events(from, to)), starts(original));
+    // A change of the earlier half's rule writes the rule again.
+    const EventPtr first = tree.store().events(from, to).first();
+    QList<RecurrenceRule> rules = first->recurrenceRules();
+    rules.first().end = RecurrenceEnd::byCount(2);
+    first->setRecurrenceRules(rules);
+    QVERIFY(tree.store().saveEvent(first, Span::FutureEvents));
+    QCOMPARE(starts(tree.open()->events(from, berlin(2025, 3, 15))), (QList<Date>{berlin(2025, 1, 31, 10), berlin(2025, 2, 28, 10)}));
+    const QStringList files = tree.files(tree.calendar());
+    QCOMPARE(files.size(), 2);
+    for (const QString &file : files) {
+        const QByteArray text = tree.read(tree.calendar(), file);
+        const qsizetype rule = text.indexOf("RRULE:", text.indexOf("BEGIN:VEVENT"));
+        QVERIFY2(rule >= 0, text.constData());
+        const QByteArray line = text.mid(rule, text.indexOf("\r\n", rule) - rule);
+        QVERIFY2(line.contains("RSCALE=GREGORIAN") && line.contains("SKIP=BACKWARD"), line.constData());
+    }
 }
 
 void WritesTest::editedOccurrenceKeepsWhatItsSeriesGaveIt_data()
