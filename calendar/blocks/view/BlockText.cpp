@@ -306,22 +306,18 @@ QList<Line> wrappedLines(const QString &text, const QFont &font, qreal width, in
     return lines;
 }
 
-// The height `lines` take in the font of `metrics`, as drawWrapped steps down them.
-qreal heightOf(const QList<Line> &lines, const QFontMetricsF &metrics)
-{
-    qreal height = 0;
-    for (qsizetype line = 0; line < lines.size(); ++line)
-        height += metrics.lineSpacing();
-    return height;
-}
-
 } // namespace
 
 Extent extentOf(const QFont &font, qreal width, const QString &text, int maxLines)
 {
     const QList<Line> lines = wrappedLines(text, font, width, maxLines);
     const bool blank = std::all_of(lines.begin(), lines.end(), [](const Line &line) { return line.text.isEmpty(); });
-    return {heightOf(lines, QFontMetricsF(font)), blank};
+    // As drawWrapped steps down the lines, to the same last bit.
+    qreal height = 0;
+    const qreal spacing = QFontMetricsF(font).lineSpacing();
+    for (qsizetype line = 0; line < lines.size(); ++line)
+        height += spacing;
+    return {height, blank};
 }
 
 qreal drawWrapped(QPainter &painter, const QRectF &rect, const QString &text, int maxLines)
@@ -343,7 +339,7 @@ qreal drawWrapped(QPainter &painter, const QRectF &rect, const QString &text, in
         }
         y += metrics.lineSpacing();
     }
-    return heightOf(lines, metrics);
+    return y;
 }
 
 } // namespace talvor::BlockText

@@ -387,8 +387,7 @@ const QPixmap &EventBlockView::restingPicture()
     // A reminder's completion is compared too: it is written on the object the block holds,
     // from anywhere in the program, and the reload after keeps the block as it is.
     if (std::optional<BlockPictures::Key> key = findRestingPicture()) {
-        BlockPictures::Picture drawn = RestingBlock::paint(*key);
-        BlockPictures::shared().keep(*key, drawn);
+        BlockPictures::Picture drawn = RestingBlock::paintAll({*key}, BlockPictures::shared()).takeFirst();
         takeRestingPicture(std::move(*key), std::move(drawn));
     }
     return m_picture.pixmap;

@@ -55,9 +55,10 @@ struct CalendarCanvasServices {
 
 // The calendar screen of a main window: the header, a divider and either the time grid of one
 // to six days or of a week, or the month. It reloads the model when it comes on screen (shown
-// before access was read in, once access is in) and whenever the anchor moves, asks before it deletes the selected item, previews the new event
-// the editor holds, and, while it is shown, takes the canvas keys of its window and the
-// sideways scrolls and middle-button drags over itself. Main thread only.
+// before access was read in, once access is in) and whenever the anchor moves, asks before it
+// deletes the selected item, previews the new event the editor holds, and, while it is shown,
+// takes the canvas keys of its window and the sideways scrolls and middle-button drags over
+// itself. Main thread only.
 class CalendarCanvasView : public QWidget {
     Q_OBJECT
 
