@@ -106,10 +106,15 @@ void ContextPanel::showFace()
         m_task = nullptr;
     }
     switch (face) {
-    case ContextPanelModel::Face::Editor:
-        buildEditorFace();
+    case ContextPanelModel::Face::Editor: {
+        const bool built = buildEditorFace();
         m_stack->setCurrentWidget(m_editorPage);
+        // A new item's title is typed at once, as the floating editor has it on opening; an
+        // existing item leaves the keys where they were, with the calendar's own.
+        if (built && !m_services.editor.eventEditor()->item)
+            m_inspector->setFocus(Qt::OtherFocusReason);
         break;
+    }
     case ContextPanelModel::Face::Task:
         buildTaskFace();
         m_stack->setCurrentWidget(m_task);
@@ -124,11 +129,11 @@ void ContextPanel::showFace()
     Q_EMIT drawnWidthChanged();
 }
 
-void ContextPanel::buildEditorFace()
+bool ContextPanel::buildEditorFace()
 {
     const EditTarget &copy = *m_services.editor.eventEditor();
     if (m_editorPage && m_editorID == copy.id)
-        return;
+        return false;
     if (m_editorPage)
         m_editorPage->deleteLater();
     m_editorID = copy.id;
@@ -160,6 +165,7 @@ void ContextPanel::buildEditorFace()
         column->addWidget(m_footer);
     }
     m_stack->addWidget(m_editorPage);
+    return true;
 }
 
 void ContextPanel::buildTaskFace()

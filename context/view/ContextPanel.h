@@ -56,7 +56,8 @@ protected:
 
 private:
     void showFace();
-    void buildEditorFace();
+    // Builds the editor face for the item open in the editor; answers whether it was built anew.
+    bool buildEditorFace();
     void buildTaskFace();
     void showContactCard();
 

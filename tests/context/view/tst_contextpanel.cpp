@@ -314,6 +314,35 @@ private Q_SLOTS:
         QCOMPARE(world.panel->minimumWidth(), 0);
     }
 
+    void aNewItemsTitleTakesTheKeysAtOnce()
+    {
+        PanelWorld world;
+        const EventPtr event = world.savedEvent(u"Design review"_s);
+        auto *elsewhere = new QLineEdit(&world.window);
+        world.window.layout()->addWidget(elsewhere);
+        world.show();
+        QApplication::setActiveWindow(&world.window);
+        QVERIFY(QTest::qWaitForWindowActive(&world.window));
+
+        // A new event, made by a double click on the hours, which hold the keys: its title
+        // is typed at once.
+        elsewhere->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), elsewhere);
+        world.e.newEvent();
+        auto *title = child<QLineEdit>(*world.panel->inspector(), u"inspector.title"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), title);
+        QTest::keyClicks(QApplication::focusWidget(), u"Lunch"_s);
+        QCOMPARE(title->text(), u"Lunch"_s);
+
+        // An existing event opened from elsewhere leaves the keys where they were.
+        elsewhere->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), elsewhere);
+        world.e.openEditor(PlannedItem::event(event));
+        QVERIFY(world.panel->footer());
+        QTest::qWait(20);
+        QCOMPARE(QApplication::focusWidget(), elsewhere);
+    }
+
     void footerListsThePeopleOfTheEventsTasksAndTheirLists()
     {
         PanelWorld world;
