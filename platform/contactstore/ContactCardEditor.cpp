@@ -75,9 +75,10 @@ bool ContactCardEditor::setNames(const Contact &current, const Contact &target)
     const QString after = ContactCardFields::displayName(withNames(name, target.givenName, target.familyName),
                                                          target.organizationName);
     bool changed = false;
-    // Names read from FN are not in the card's N yet: a new N takes both.
+    // Names read from FN are not in the card's N yet (it is missing or says no name): N
+    // takes both.
     const bool nameChanged = current.familyName != target.familyName || current.givenName != target.givenName;
-    const bool newName = nameChanged && m_card.indexOf(u"N") < 0;
+    const bool newName = nameChanged && ContactCardFields::displayName(name, {}).isEmpty();
     if (current.familyName != target.familyName || newName) {
         setComponent(u"N", NameComponents::Family, 5, target.familyName);
         changed = true;
