@@ -87,7 +87,10 @@ bool ContactCardEditor::setNames(const Contact &current, const Contact &target)
         setComponent(u"N", NameComponents::Given, 5, target.givenName);
         changed = true;
     }
-    if (current.organizationName != target.organizationName) {
+    // An organisation read from FN, as cards of kind org give it, goes into ORG once names
+    // take FN over.
+    const bool organizationFromFormattedName = current.organizationName != ContactCardFields::organization(m_card);
+    if (current.organizationName != target.organizationName || (organizationFromFormattedName && nameChanged)) {
         setComponent(u"ORG", 0, 1, target.organizationName);
         const qsizetype org = m_card.indexOf(u"ORG");
         const QStringList parts = splitVCardComponents(m_card.properties[org].value);

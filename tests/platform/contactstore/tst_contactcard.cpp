@@ -204,6 +204,8 @@ private Q_SLOTS:
         QTest::newRow("empty N, given changed") << emptyName << u"Anna"_s << u"Ruiz"_s << QString();
         QTest::newRow("empty N, organisation added") << emptyName << u"Ana"_s << u"Ruiz"_s << u"Acme"_s;
         QTest::newRow("no N, given changed") << QByteArray("FN:Ana Ruiz\r\n") << u"Anna"_s << u"Ruiz"_s << QString();
+        QTest::newRow("kind org, name added") << QByteArray("KIND:org\r\nFN:Guild Hall\r\n") << u"Jo"_s << QString()
+                                              << u"Guild Hall"_s;
     }
     void namesEditedReadBack()
     {
