@@ -232,7 +232,11 @@ void ContactEditor::showFields()
 void ContactEditor::showValues(const QList<ContactLabeledValue> &values, ValueRows &rows,
                                QList<ContactLabeledValue> ContactFields::*member, const QString &objectName)
 {
-    if (rows.fields.size() == values.size()) {
+    QList<std::optional<QString>> labels;
+    for (const ContactLabeledValue &value : values)
+        labels.append(value.label);
+    // While the user types, the rows stay and keep the focus.
+    if (rows.labels == labels) {
         for (qsizetype i = 0; i < values.size(); ++i) {
             if (rows.fields.at(i)->text() != values.at(i).value)
                 rows.fields.at(i)->setText(values.at(i).value);
@@ -244,6 +248,7 @@ void ContactEditor::showValues(const QList<ContactLabeledValue> &values, ValueRo
         delete item;
     }
     rows.fields.clear();
+    rows.labels = labels;
     for (qsizetype i = 0; i < values.size(); ++i) {
         auto *row = new QWidget(rows.layout->parentWidget());
         auto *line = new QHBoxLayout(row);

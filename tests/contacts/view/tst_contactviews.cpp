@@ -260,6 +260,30 @@ private Q_SLOTS:
         QCOMPARE(dismissed, 2);
     }
 
+    // A contact read again, with as many numbers as before but labelled otherwise by another
+    // program, shows each number beside its own label.
+    void editorShowsTheLabelsOfTheContactReadAgain()
+    {
+        applyScheme(Scheme::Light);
+        open();
+        ContactEditor editor(*m_service, book().contactID(u"2"_s), {}, [] {});
+        present(editor);
+        QTRY_COMPARE(editor.model().state(), ContactEditorModel::State::Ready);
+        const auto labelOfRow = [&editor](int row) {
+            QWidget *line = editor.findChild<QLineEdit *>(u"contacts.editor.phone.%1"_s.arg(row))->parentWidget();
+            return line->findChild<QLabel *>()->toolTip();
+        };
+        QCOMPARE(labelOfRow(0), u"mobile"_s);
+        QCOMPARE(labelOfRow(1), u"<b>Front</b> desk"_s);
+
+        book().add({u"2"_s, u"Ben"_s, u"Okafor"_s, {u"ben@okafor.example"_s}, {}, {}, {}, {},
+                    {u"item1.TEL:+234 803 555 0142"_s, u"item1.X-ABLabel:Reception"_s, u"TEL;TYPE=HOME:+234 1 555 0100"_s}});
+        waitForTask(editor.model().reload());
+        QCOMPARE(editor.findChild<QLineEdit *>(u"contacts.editor.phone.1"_s)->text(), u"+234 1 555 0100"_s);
+        QCOMPARE(labelOfRow(0), u"Reception"_s);
+        QCOMPARE(labelOfRow(1), u"home"_s);
+    }
+
     void avatars_data() { addSchemeRows(); }
 
     void avatars()
