@@ -3,6 +3,7 @@
 #include "core/LocalizedText.h"
 #include "platform/contactstore/ContactLabel.h"
 #include "platform/symbols/SymbolIcon.h"
+#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 
@@ -257,7 +258,7 @@ void ContactEditor::showValues(const QList<ContactLabeledValue> &values, ValueRo
         ShellLabel *label = plainLabel(labelName, 12, QFont::Normal, ShellLabel::secondary);
         label->setFixedWidth(88);
         label->setText(label->fontMetrics().elidedText(labelName, Qt::ElideRight, label->width()));
-        label->setToolTip(labelName);
+        label->setToolTip(plainToolTip(labelName));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(label);
         auto *edit = new QLineEdit(values.at(i).value, row);
