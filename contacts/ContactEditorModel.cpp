@@ -18,6 +18,22 @@ QList<ContactLabeledValue> keptValues(const QList<ContactLabeledValue> &values)
     return kept;
 }
 
+// The fields of the saved contact, with what the user changed while it was being saved.
+ContactFields withLaterEdits(ContactFields saved, const ContactFields &sent, const ContactFields &now)
+{
+    const auto keep = [&](auto ContactFields::*field) {
+        if (now.*field != sent.*field)
+            saved.*field = now.*field;
+    };
+    keep(&ContactFields::givenName);
+    keep(&ContactFields::familyName);
+    keep(&ContactFields::organization);
+    keep(&ContactFields::jobTitle);
+    keep(&ContactFields::phones);
+    keep(&ContactFields::emails);
+    return saved;
+}
+
 } // namespace
 
 ContactFields ContactFields::of(const Contact &contact)
@@ -98,6 +114,7 @@ QCoro::Task<bool> ContactEditorModel::save()
     const QPointer<ContactEditorModel> self(this);
     m_saving = true;
     Q_EMIT statusChanged();
+    const ContactFields sent = m_fields;
     QCoro::Task<Result<Contact, ContactEditError>> saving =
         m_service.saveContact(m_fields.appliedTo(m_original), m_revision);
     const Result<Contact, ContactEditError> saved = co_await saving;
@@ -111,7 +128,7 @@ QCoro::Task<bool> ContactEditorModel::save()
     }
     m_original = *saved;
     m_revision = ContactsService::contactRevision(*saved);
-    m_fields = ContactFields::of(*saved);
+    m_fields = withLaterEdits(ContactFields::of(*saved), sent, m_fields);
     Q_EMIT fieldsChanged();
     setMessage(localized(u"Сохранено", u"Saved"), false, false);
     if (m_onChanged)

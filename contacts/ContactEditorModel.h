@@ -60,7 +60,7 @@ public:
     QCoro::Task<> load();
     // Reads the stored contact again, dropping the edits.
     QCoro::Task<> reload();
-    // Saves the edits; true when they were saved.
+    // Saves the edits; true when they were saved. Edits made while it runs stay, to be saved next.
     QCoro::Task<bool> save();
 
 Q_SIGNALS:

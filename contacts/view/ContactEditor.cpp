@@ -3,6 +3,7 @@
 #include "core/LocalizedText.h"
 #include "platform/contactstore/ContactLabel.h"
 #include "platform/symbols/SymbolIcon.h"
+#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 
@@ -232,7 +233,11 @@ void ContactEditor::showFields()
 void ContactEditor::showValues(const QList<ContactLabeledValue> &values, ValueRows &rows,
                                QList<ContactLabeledValue> ContactFields::*member, const QString &objectName)
 {
-    if (rows.fields.size() == values.size()) {
+    QList<std::optional<QString>> labels;
+    for (const ContactLabeledValue &value : values)
+        labels.append(value.label);
+    // While the user types, the rows stay and keep the focus.
+    if (rows.labels == labels) {
         for (qsizetype i = 0; i < values.size(); ++i) {
             if (rows.fields.at(i)->text() != values.at(i).value)
                 rows.fields.at(i)->setText(values.at(i).value);
@@ -244,6 +249,7 @@ void ContactEditor::showValues(const QList<ContactLabeledValue> &values, ValueRo
         delete item;
     }
     rows.fields.clear();
+    rows.labels = labels;
     for (qsizetype i = 0; i < values.size(); ++i) {
         auto *row = new QWidget(rows.layout->parentWidget());
         auto *line = new QHBoxLayout(row);
@@ -252,7 +258,7 @@ void ContactEditor::showValues(const QList<ContactLabeledValue> &values, ValueRo
         ShellLabel *label = plainLabel(labelName, 12, QFont::Normal, ShellLabel::secondary);
         label->setFixedWidth(88);
         label->setText(label->fontMetrics().elidedText(labelName, Qt::ElideRight, label->width()));
-        label->setToolTip(labelName);
+        label->setToolTip(plainToolTip(labelName));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(label);
         auto *edit = new QLineEdit(values.at(i).value, row);

@@ -3,9 +3,11 @@
 #include "contacts/ContactEditorModel.h"
 
 #include <QList>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QFormLayout;
 class QLineEdit;
@@ -39,6 +41,8 @@ private:
     struct ValueRows {
         QVBoxLayout *layout = nullptr;
         QList<QLineEdit *> fields;
+        // The labels the rows show, in order.
+        QList<std::optional<QString>> labels;
     };
 
     QWidget *makeHeader(std::function<void()> onClose);

@@ -2,6 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
+#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 
@@ -115,7 +116,7 @@ void ContactsSidebar::showSections()
             auto *row = new QListWidgetItem(shown, m_list);
             row->setData(contactIDRole, contact.id);
             row->setFont(rowFont);
-            row->setToolTip(contact.subtitle());
+            row->setToolTip(plainToolTip(contact.subtitle()));
         }
     }
     showSelection();

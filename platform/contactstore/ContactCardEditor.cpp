@@ -75,9 +75,10 @@ bool ContactCardEditor::setNames(const Contact &current, const Contact &target)
     const QString after = ContactCardFields::displayName(withNames(name, target.givenName, target.familyName),
                                                          target.organizationName);
     bool changed = false;
-    // Names read from FN are not in the card's N yet: a new N takes both.
+    // Names read from FN are not in the card's N yet (it is missing or says no name): N
+    // takes both.
     const bool nameChanged = current.familyName != target.familyName || current.givenName != target.givenName;
-    const bool newName = nameChanged && m_card.indexOf(u"N") < 0;
+    const bool newName = nameChanged && ContactCardFields::displayName(name, {}).isEmpty();
     if (current.familyName != target.familyName || newName) {
         setComponent(u"N", NameComponents::Family, 5, target.familyName);
         changed = true;
@@ -86,7 +87,10 @@ bool ContactCardEditor::setNames(const Contact &current, const Contact &target)
         setComponent(u"N", NameComponents::Given, 5, target.givenName);
         changed = true;
     }
-    if (current.organizationName != target.organizationName) {
+    // An organisation read from FN, as cards of kind org give it, goes into ORG once names
+    // take FN over.
+    const bool organizationFromFormattedName = current.organizationName != ContactCardFields::organization(m_card);
+    if (current.organizationName != target.organizationName || (organizationFromFormattedName && nameChanged)) {
         setComponent(u"ORG", 0, 1, target.organizationName);
         const qsizetype org = m_card.indexOf(u"ORG");
         const QStringList parts = splitVCardComponents(m_card.properties[org].value);

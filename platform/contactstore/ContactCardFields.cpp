@@ -68,6 +68,11 @@ NameComponents ContactCardFields::nameComponents(const VCardCard &card)
     return name;
 }
 
+QString ContactCardFields::organization(const VCardCard &card)
+{
+    return firstComponent(card, u"ORG");
+}
+
 QString ContactCardFields::displayName(const NameComponents &name, const QString &organization)
 {
     QStringList words;
@@ -88,7 +93,7 @@ Contact ContactCardFields::contact(const VCardCard &card, const QString &identif
     const NameComponents name = nameComponents(card);
     contact.givenName = name.text(NameComponents::Given);
     contact.familyName = name.text(NameComponents::Family);
-    contact.organizationName = firstComponent(card, u"ORG");
+    contact.organizationName = organization(card);
     contact.jobTitle = unescapedValue(card, u"TITLE");
     if (contact.givenName.isEmpty() && contact.familyName.isEmpty() && displayName(name, {}).isEmpty()) {
         const QString formatted = unescapedValue(card, u"FN").trimmed();

@@ -38,6 +38,8 @@ public:
     // or the card is of kind org, whose FN names the organisation when ORG does not.
     static Contact contact(const VCardCard &card, const QString &identifier, const QString &containerIdentifier);
     static NameComponents nameComponents(const VCardCard &card);
+    // What ORG names the organisation, without its units.
+    static QString organization(const VCardCard &card);
     // The formatted name for a structured name and organisation: the name's parts in reading
     // order, else the organisation.
     static QString displayName(const NameComponents &name, const QString &organization);

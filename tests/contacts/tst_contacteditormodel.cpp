@@ -95,6 +95,28 @@ private Q_SLOTS:
         QCOMPARE(service.entry(book().contactID(u"ben"_s))->name, u"Ben Okafor-Lind"_s);
     }
 
+    void keepsWhatIsTypedWhileASaveRuns()
+    {
+        ContactsService service(options());
+        ContactEditorModel editor(service, book().contactID(u"ben"_s));
+        waitForTask(editor.load());
+        ContactFields fields = editor.fields();
+        fields.jobTitle = u"Carpenter"_s;
+        editor.setFields(fields);
+        QCoro::Task<bool> saving = editor.save();
+        QVERIFY(editor.saving());
+        fields.familyName = u"Okafor-Lind"_s;
+        editor.setFields(fields);
+
+        QVERIFY(waitForTask(saving));
+        QCOMPARE(service.entry(book().contactID(u"ben"_s))->jobTitle, u"Carpenter"_s);
+        QCOMPARE(editor.fields().jobTitle, u"Carpenter"_s);
+        QCOMPARE(editor.fields().familyName, u"Okafor-Lind"_s);
+        QVERIFY(editor.hasChanges());
+        QVERIFY(waitForTask(editor.save()));
+        QCOMPARE(service.entry(book().contactID(u"ben"_s))->name, u"Ben Okafor-Lind"_s);
+    }
+
     void keepsTheEditsWhenAnotherProgramChangedTheContact()
     {
         ContactsService service(options());

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <memory>
@@ -45,6 +46,16 @@ QByteArray portrait(QColor color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The text a tooltip shows: Qt takes a tooltip that looks like markup for rich text.
+QString shownToolTip(const QString &toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
 }
 
 // Shows the widget on a window background of the scheme, as a window shows it.
@@ -161,7 +172,7 @@ private Q_SLOTS:
         // A label of the user's own is shown as it is written, markup and all.
         const QList<QLabel *> labels = editor->findChildren<QLabel *>();
         QVERIFY(std::all_of(labels.cbegin(), labels.cend(), [](QLabel *label) { return label->textFormat() == Qt::PlainText; }));
-        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](QLabel *label) { return label->toolTip() == u"<b>Front</b> desk"_s; }));
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](QLabel *label) { return shownToolTip(label->toolTip()) == u"<b>Front</b> desk"_s; }));
         QVERIFY(editor->findChild<QToolButton *>(u"contacts.editor.close"_s));
 
         auto *save = editor->findChild<QPushButton *>(u"contacts.editor.save"_s);
@@ -258,6 +269,42 @@ private Q_SLOTS:
         QCOMPARE(dismissed, 1);
         sheet.findChild<QToolButton *>(u"contacts.cardSheet.close"_s)->click();
         QCOMPARE(dismissed, 2);
+    }
+
+    // A contact read again, with as many numbers as before but labelled otherwise by another
+    // program, shows each number beside its own label.
+    void editorShowsTheLabelsOfTheContactReadAgain()
+    {
+        applyScheme(Scheme::Light);
+        open();
+        ContactEditor editor(*m_service, book().contactID(u"2"_s), {}, [] {});
+        present(editor);
+        QTRY_COMPARE(editor.model().state(), ContactEditorModel::State::Ready);
+        const auto labelOfRow = [&editor](int row) {
+            QWidget *line = editor.findChild<QLineEdit *>(u"contacts.editor.phone.%1"_s.arg(row))->parentWidget();
+            return shownToolTip(line->findChild<QLabel *>()->toolTip());
+        };
+        QCOMPARE(labelOfRow(0), u"mobile"_s);
+        QCOMPARE(labelOfRow(1), u"<b>Front</b> desk"_s);
+
+        book().add({u"2"_s, u"Ben"_s, u"Okafor"_s, {u"ben@okafor.example"_s}, {}, {}, {}, {},
+                    {u"item1.TEL:+234 803 555 0142"_s, u"item1.X-ABLabel:Reception"_s, u"TEL;TYPE=HOME:+234 1 555 0100"_s}});
+        waitForTask(editor.model().reload());
+        QCOMPARE(editor.findChild<QLineEdit *>(u"contacts.editor.phone.1"_s)->text(), u"+234 1 555 0100"_s);
+        QCOMPARE(labelOfRow(0), u"Reception"_s);
+        QCOMPARE(labelOfRow(1), u"home"_s);
+    }
+
+    void sidebarToolTipsShowTheSubtitleAsWritten()
+    {
+        applyScheme(Scheme::Light);
+        book().add({u"7"_s, u"Zed"_s, u"Quill"_s, {u"zed@example.org"_s}, {}, {}, u"<i>Head</i> of design"_s, {}, {}});
+        open();
+        ContactsSidebar sidebar(*m_service);
+        auto *list = sidebar.findChild<QListWidget *>(u"contacts.sidebar.list"_s);
+        const QList<QListWidgetItem *> rows = list->findItems(u"Zed Quill"_s, Qt::MatchExactly);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(shownToolTip(rows.first()->toolTip()), u"<i>Head</i> of design"_s);
     }
 
     void avatars_data() { addSchemeRows(); }

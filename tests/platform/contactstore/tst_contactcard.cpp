@@ -191,6 +191,39 @@ private Q_SLOTS:
         QCOMPARE(renamed, cardWith("FN:Ana Ruiz Gil\r\nN:Ruiz Gil;Ana;;;\r\n").serialize());
     }
 
+    // Names and organisations that a card gives only through FN read back after an edit of
+    // any one of them.
+    void namesEditedReadBack_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("organization");
+        const QByteArray emptyName = "FN:Ana Ruiz\r\nN:;;;;\r\n";
+        QTest::newRow("empty N, family changed") << emptyName << u"Ana"_s << u"Ruiz Gil"_s << QString();
+        QTest::newRow("empty N, given changed") << emptyName << u"Anna"_s << u"Ruiz"_s << QString();
+        QTest::newRow("empty N, organisation added") << emptyName << u"Ana"_s << u"Ruiz"_s << u"Acme"_s;
+        QTest::newRow("no N, given changed") << QByteArray("FN:Ana Ruiz\r\n") << u"Anna"_s << u"Ruiz"_s << QString();
+        QTest::newRow("kind org, name added") << QByteArray("KIND:org\r\nFN:Guild Hall\r\n") << u"Jo"_s << QString()
+                                              << u"Guild Hall"_s;
+    }
+    void namesEditedReadBack()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, given);
+        QFETCH(QString, family);
+        QFETCH(QString, organization);
+        const QByteArray bytes = edited(cardWith(lines), [&](Contact &contact) {
+            contact.givenName = given;
+            contact.familyName = family;
+            contact.organizationName = organization;
+        });
+        const Contact back = contactOf(cardOf(bytes));
+        QCOMPARE(back.givenName, given);
+        QCOMPARE(back.familyName, family);
+        QCOMPARE(back.organizationName, organization);
+    }
+
     void movesLabeledValuesIntoTheExistingPlaces()
     {
         const QByteArray original = contactFixture(u"grouped-v3.vcf"_s);
