@@ -1,5 +1,6 @@
 #include "toolkit/ShellLabel.h"
 
+#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ void ShellLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
     if (m_elide != Qt::ElideNone)
-        setToolTip(isElided() ? text() : QString());
+        setToolTip(isElided() ? plainToolTip(text()) : QString());
 }
 
 void ShellLabel::changeEvent(QEvent *event)

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QString>
 #include <QStringList>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace talvor::test {
@@ -29,6 +30,16 @@ inline QString markupShownLiterally(const QWidget &root, const QString &text = m
     if (!readingMarkup.isEmpty())
         return readingMarkup.join(QStringLiteral(", ")) + QStringLiteral(" read it as markup");
     return {};
+}
+
+// The text a tooltip shows: Qt takes a tooltip that looks like markup for rich text.
+inline QString shownToolTip(const QString &toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
 }
 
 } // namespace talvor::test

@@ -19,6 +19,7 @@
 #include "toolkit/SoftShadow.h"
 #include "toolkit/TimedTitleButton.h"
 #include "toolkit/ToolBarButton.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 #include <thread>
 
 using namespace talvor;
+using talvor::test::shownToolTip;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -553,6 +555,18 @@ private Q_SLOTS:
 
     // A title beside a time takes one line while it fits and two when it does not, however
     // long it is (past two lines it is elided).
+    // A cut label offers its whole text as its tooltip, as written, whatever it holds.
+    void aCutLabelsToolTipIsItsTextAsWritten()
+    {
+        const QString text = u"<b>Quarterly</b> review & planning with the whole team"_s;
+        ShellLabel label(text, 12);
+        label.setElideMode(Qt::ElideRight);
+        label.resize(60, 20);
+        label.show();
+        QVERIFY(label.isElided());
+        QCOMPARE(shownToolTip(label.toolTip()), text);
+    }
+
     void aTimedTitleTakesASecondLineOnlyWhenItMust_data()
     {
         QTest::addColumn<QString>("title");

@@ -8,6 +8,7 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "toolkit/BandedPaint.h"
 #include "toolkit/Motion.h"
+#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 
 #include <QAccessible>
@@ -157,7 +158,7 @@ bool EventBlockView::event(QEvent *event)
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);
-    QToolTip::showText(help->globalPos(), m_inputs.item.title(), this);
+    QToolTip::showText(help->globalPos(), plainToolTip(m_inputs.item.title()), this);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "planning/item/ItemColors.h"
 #include "shell/chrome/TimeGrid.h"
 #include "toolkit/BandedPaint.h"
+#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/SymbolButton.h"
 #include "slots/picker/SlotPickerModel.h"
@@ -111,7 +112,7 @@ private:
         m_inFocus = m_controller.isInFocus(m_item);
         setObjectName(QStringLiteral("calendar.block.") + m_id);
         setAccessibleName(m_item.title());
-        setToolTip(m_item.title());
+        setToolTip(plainToolTip(m_item.title()));
         update();
     }
 

@@ -6,6 +6,7 @@
 #include "calendar/canvas/MonthGrid.h"
 #include "planning/item/ItemColors.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
+#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 
@@ -37,7 +38,7 @@ public:
     {
         setObjectName(QStringLiteral("calendar.month.item.") + m_item.id());
         setAccessibleName(m_item.title());
-        setToolTip(m_item.title());
+        setToolTip(plainToolTip(m_item.title()));
         setCursor(Qt::PointingHandCursor);
         QFont font = this->font();
         font.setPixelSize(10);

@@ -8,6 +8,7 @@
 #include "localization/Localization.h"
 #include "tests/contacts/ContactTreeFixture.h"
 #include "tests/shell/support/Screens.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestMain.h"
 
@@ -46,16 +47,6 @@ QByteArray portrait(QColor color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// The text a tooltip shows: Qt takes a tooltip that looks like markup for rich text.
-QString shownToolTip(const QString &toolTip)
-{
-    if (!Qt::mightBeRichText(toolTip))
-        return toolTip;
-    QTextDocument document;
-    document.setHtml(toolTip);
-    return document.toPlainText();
 }
 
 // Shows the widget on a window background of the scheme, as a window shows it.

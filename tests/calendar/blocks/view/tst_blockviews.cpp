@@ -12,6 +12,7 @@
 #include "tests/calendar/blocks/view/BlockDescription.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
@@ -514,6 +515,7 @@ void BlockViewsTest::aBlockTakenOverShowsItsNewItem_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("another title") << u"Review"_qs;
     QTest::newRow("the same title") << u"Standup"_qs;
+    QTest::newRow("a title that looks like markup") << u"<b>Review</b> & <i>notes</i>"_qs;
 }
 
 void BlockViewsTest::aBlockTakenOverShowsItsNewItem()
@@ -525,7 +527,7 @@ void BlockViewsTest::aBlockTakenOverShowsItsNewItem()
     QVERIFY(block->takeOver(column.inputs(next), next.id()));
     QCOMPARE(block->itemID(), next.id());
     QCOMPARE(block->objectName(), u"calendar.block."_qs + next.id());
-    QCOMPARE(toolTipShown(block), title);
+    QCOMPARE(shownToolTip(toolTipShown(block)), title);
     QCOMPARE(accessibleName(block), title);
     QCOMPARE(block->drag().item().title(), title);
     QCOMPARE(block->geometry().top(), 14 * 56);
