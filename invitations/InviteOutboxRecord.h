@@ -47,7 +47,11 @@ struct InviteOutboxRecord {
     bool tombstone = false;
 
     // Not yet settled: it must not be compacted and owns its source key.
-    bool isUnresolved() const { return state == State::Prepared || state == State::Sending || state == State::Uncertain; }
+    bool isUnresolved() const { return isUnresolved(state); }
+    static bool isUnresolved(State state)
+    {
+        return state == State::Prepared || state == State::Sending || state == State::Uncertain;
+    }
 
     QJsonObject toJson() const;
     static std::optional<InviteOutboxRecord> fromJson(const QJsonObject &object);

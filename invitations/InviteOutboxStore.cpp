@@ -52,6 +52,21 @@ qsizetype indexOf(const Records &records, const QString &id)
     return -1;
 }
 
+// Why an operation of `sourceKey` other than `id` stands in the way of sending it: one sent
+// (or compacted after it was), or one not yet settled.
+std::optional<InviteOutboxError> sourceRefusal(const Records &records, const QString &sourceKey, const QString &id)
+{
+    for (const InviteOutboxRecord &existing : records) {
+        if (existing.id == id || existing.sourceKey != sourceKey)
+            continue;
+        if (existing.state == InviteOutboxRecord::State::Sent)
+            return InviteOutboxError{InviteOutboxError::Code::SourceSent, existing.id};
+        if (existing.isUnresolved())
+            return InviteOutboxError{InviteOutboxError::Code::SourceOwned, existing.id};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString InviteOutboxError::description() const
@@ -159,16 +174,10 @@ QCoro::Task<Result<void, InviteOutboxError>> InviteOutboxStore::prepare(InviteOu
             Result<void, InviteOutboxError> loaded = loadOnce();
             if (!loaded)
                 return loaded;
-            for (const InviteOutboxRecord &existing : std::as_const(m_records)) {
-                if (existing.id == record.id)
-                    return Failure{InviteOutboxError{InviteOutboxError::Code::AlreadyStarted, record.id}};
-                if (existing.sourceKey != record.sourceKey)
-                    continue;
-                if (existing.state == InviteOutboxRecord::State::Sent)
-                    return Failure{InviteOutboxError{InviteOutboxError::Code::SourceSent, existing.id}};
-                if (existing.isUnresolved())
-                    return Failure{InviteOutboxError{InviteOutboxError::Code::SourceOwned, existing.id}};
-            }
+            if (indexOf(m_records, record.id) >= 0)
+                return Failure{InviteOutboxError{InviteOutboxError::Code::AlreadyStarted, record.id}};
+            if (std::optional<InviteOutboxError> refused = sourceRefusal(m_records, record.sourceKey, record.id))
+                return Failure{std::move(*refused)};
             record.state = InviteOutboxRecord::State::Prepared;
             record.tombstone = false;
             Records next = m_records;
@@ -195,6 +204,11 @@ InviteOutboxStore::transition(QString id, QList<InviteOutboxRecord::State> from,
                 const bool started = current.state == InviteOutboxRecord::State::Sending;
                 return Failure{InviteOutboxError{
                     started ? InviteOutboxError::Code::AlreadyStarted : InviteOutboxError::Code::WrongState, id}};
+            }
+            // A settled operation taken up again must own its source as a new one would.
+            if (!current.isUnresolved() && InviteOutboxRecord::isUnresolved(to)) {
+                if (std::optional<InviteOutboxError> refused = sourceRefusal(m_records, current.sourceKey, id))
+                    return Failure{std::move(*refused)};
             }
             Records next = m_records;
             next[index].state = to;
