@@ -24,8 +24,11 @@ const RecoverableJSONFile::Codec<Records> &codec()
             if (object.value(QLatin1String("version")).toInt() != 1)
                 return Failure{RecoverableJSONFile::DecodeFailure(
                     RecoverableJSONFile::IncompatibleFormat{QStringLiteral("The invitation outbox has another format.")})};
+            const QJsonValue list = object.value(QLatin1String("records"));
+            if (!list.isArray())
+                return Failure{RecoverableJSONFile::DecodeFailure::damaged(QStringLiteral("The records are damaged."))};
             Records records;
-            for (const QJsonValue &value : object.value(QLatin1String("records")).toArray()) {
+            for (const QJsonValue &value : list.toArray()) {
                 std::optional<InviteOutboxRecord> record = InviteOutboxRecord::fromJson(value.toObject());
                 if (!record)
                     return Failure{RecoverableJSONFile::DecodeFailure::damaged(QStringLiteral("A record is damaged."))};

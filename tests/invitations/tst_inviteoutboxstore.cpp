@@ -226,6 +226,7 @@ private Q_SLOTS:
         QTest::newRow("damaged") << QByteArray("{\"version\":1,\"records\":[{\"id\":");
         QTest::newRow("newer format") << QByteArray("{\"version\":2,\"records\":[]}");
         QTest::newRow("a damaged record") << QByteArray("{\"version\":1,\"records\":[{\"id\":\"x\"}]}");
+        QTest::newRow("records that are no list") << QByteArray("{\"version\":1,\"records\":{\"id\":\"x\"}}");
     }
 
     void neverOverwritesAFileItCannotRead()
