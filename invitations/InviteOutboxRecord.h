@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,11 @@ struct InviteOutboxRecord {
 
     bool operator==(const InviteOutboxRecord &) const = default;
 };
+
+// The operation other than `id` that owns `sourceKey` among `records`: one sent (or compacted
+// after it was) or one not yet settled; none while the key is free.
+const InviteOutboxRecord *sourceOwner(const QList<InviteOutboxRecord> &records, const QString &sourceKey,
+                                      const QString &id);
 
 QString rawValue(InviteOutboxRecord::State state);
 std::optional<InviteOutboxRecord::State> inviteOutboxStateFrom(QStringView raw);

@@ -55,19 +55,15 @@ qsizetype indexOf(const Records &records, const QString &id)
     return -1;
 }
 
-// Why an operation of `sourceKey` other than `id` stands in the way of sending it: one sent
-// (or compacted after it was), or one not yet settled.
+// Why another operation of `sourceKey` stands in the way of sending `id`.
 std::optional<InviteOutboxError> sourceRefusal(const Records &records, const QString &sourceKey, const QString &id)
 {
-    for (const InviteOutboxRecord &existing : records) {
-        if (existing.id == id || existing.sourceKey != sourceKey)
-            continue;
-        if (existing.state == InviteOutboxRecord::State::Sent)
-            return InviteOutboxError{InviteOutboxError::Code::SourceSent, existing.id};
-        if (existing.isUnresolved())
-            return InviteOutboxError{InviteOutboxError::Code::SourceOwned, existing.id};
-    }
-    return std::nullopt;
+    const InviteOutboxRecord *owner = sourceOwner(records, sourceKey, id);
+    if (!owner)
+        return std::nullopt;
+    return InviteOutboxError{owner->state == InviteOutboxRecord::State::Sent ? InviteOutboxError::Code::SourceSent
+                                                                             : InviteOutboxError::Code::SourceOwned,
+                             owner->id};
 }
 
 } // namespace
