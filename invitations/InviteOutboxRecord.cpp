@@ -14,6 +14,17 @@ constexpr InviteOutboxRecord::State states[] = {InviteOutboxRecord::State::Prepa
 
 } // namespace
 
+const InviteOutboxRecord *sourceOwner(const QList<InviteOutboxRecord> &records, const QString &sourceKey,
+                                      const QString &id)
+{
+    for (const InviteOutboxRecord &existing : records) {
+        if (existing.id != id && existing.sourceKey == sourceKey
+            && (existing.state == InviteOutboxRecord::State::Sent || existing.isUnresolved()))
+            return &existing;
+    }
+    return nullptr;
+}
+
 QString rawValue(InviteOutboxRecord::State state)
 {
     switch (state) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -47,13 +48,22 @@ struct InviteOutboxRecord {
     bool tombstone = false;
 
     // Not yet settled: it must not be compacted and owns its source key.
-    bool isUnresolved() const { return state == State::Prepared || state == State::Sending || state == State::Uncertain; }
+    bool isUnresolved() const { return isUnresolved(state); }
+    static bool isUnresolved(State state)
+    {
+        return state == State::Prepared || state == State::Sending || state == State::Uncertain;
+    }
 
     QJsonObject toJson() const;
     static std::optional<InviteOutboxRecord> fromJson(const QJsonObject &object);
 
     bool operator==(const InviteOutboxRecord &) const = default;
 };
+
+// The operation other than `id` that owns `sourceKey` among `records`: one sent (or compacted
+// after it was) or one not yet settled; none while the key is free.
+const InviteOutboxRecord *sourceOwner(const QList<InviteOutboxRecord> &records, const QString &sourceKey,
+                                      const QString &id);
 
 QString rawValue(InviteOutboxRecord::State state);
 std::optional<InviteOutboxRecord::State> inviteOutboxStateFrom(QStringView raw);

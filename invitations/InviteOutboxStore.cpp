@@ -24,8 +24,11 @@ const RecoverableJSONFile::Codec<Records> &codec()
             if (object.value(QLatin1String("version")).toInt() != 1)
                 return Failure{RecoverableJSONFile::DecodeFailure(
                     RecoverableJSONFile::IncompatibleFormat{QStringLiteral("The invitation outbox has another format.")})};
+            const QJsonValue list = object.value(QLatin1String("records"));
+            if (!list.isArray())
+                return Failure{RecoverableJSONFile::DecodeFailure::damaged(QStringLiteral("The records are damaged."))};
             Records records;
-            for (const QJsonValue &value : object.value(QLatin1String("records")).toArray()) {
+            for (const QJsonValue &value : list.toArray()) {
                 std::optional<InviteOutboxRecord> record = InviteOutboxRecord::fromJson(value.toObject());
                 if (!record)
                     return Failure{RecoverableJSONFile::DecodeFailure::damaged(QStringLiteral("A record is damaged."))};
@@ -50,6 +53,17 @@ qsizetype indexOf(const Records &records, const QString &id)
             return i;
     }
     return -1;
+}
+
+// Why another operation of `sourceKey` stands in the way of sending `id`.
+std::optional<InviteOutboxError> sourceRefusal(const Records &records, const QString &sourceKey, const QString &id)
+{
+    const InviteOutboxRecord *owner = sourceOwner(records, sourceKey, id);
+    if (!owner)
+        return std::nullopt;
+    return InviteOutboxError{owner->state == InviteOutboxRecord::State::Sent ? InviteOutboxError::Code::SourceSent
+                                                                             : InviteOutboxError::Code::SourceOwned,
+                             owner->id};
 }
 
 } // namespace
@@ -159,16 +173,10 @@ QCoro::Task<Result<void, InviteOutboxError>> InviteOutboxStore::prepare(InviteOu
             Result<void, InviteOutboxError> loaded = loadOnce();
             if (!loaded)
                 return loaded;
-            for (const InviteOutboxRecord &existing : std::as_const(m_records)) {
-                if (existing.id == record.id)
-                    return Failure{InviteOutboxError{InviteOutboxError::Code::AlreadyStarted, record.id}};
-                if (existing.sourceKey != record.sourceKey)
-                    continue;
-                if (existing.state == InviteOutboxRecord::State::Sent)
-                    return Failure{InviteOutboxError{InviteOutboxError::Code::SourceSent, existing.id}};
-                if (existing.isUnresolved())
-                    return Failure{InviteOutboxError{InviteOutboxError::Code::SourceOwned, existing.id}};
-            }
+            if (indexOf(m_records, record.id) >= 0)
+                return Failure{InviteOutboxError{InviteOutboxError::Code::AlreadyStarted, record.id}};
+            if (std::optional<InviteOutboxError> refused = sourceRefusal(m_records, record.sourceKey, record.id))
+                return Failure{std::move(*refused)};
             record.state = InviteOutboxRecord::State::Prepared;
             record.tombstone = false;
             Records next = m_records;
@@ -195,6 +203,11 @@ InviteOutboxStore::transition(QString id, QList<InviteOutboxRecord::State> from,
                 const bool started = current.state == InviteOutboxRecord::State::Sending;
                 return Failure{InviteOutboxError{
                     started ? InviteOutboxError::Code::AlreadyStarted : InviteOutboxError::Code::WrongState, id}};
+            }
+            // A settled operation taken up again must own its source as a new one would.
+            if (!current.isUnresolved() && InviteOutboxRecord::isUnresolved(to)) {
+                if (std::optional<InviteOutboxError> refused = sourceRefusal(m_records, current.sourceKey, id))
+                    return Failure{std::move(*refused)};
             }
             Records next = m_records;
             next[index].state = to;

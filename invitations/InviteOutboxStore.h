@@ -61,6 +61,8 @@ public:
     // unresolved operation owns its source key, or when its source key was sent already.
     QCoro::Task<Result<void, InviteOutboxError>> prepare(InviteOutboxRecord record);
     // Moves a record from one of `from` to `to`, with the message and the time of the change.
+    // A settled record taken up again is refused like a new one while its source key is
+    // another operation's.
     QCoro::Task<Result<InviteOutboxRecord, InviteOutboxError>> transition(QString id,
                                                                           QList<InviteOutboxRecord::State> from,
                                                                           InviteOutboxRecord::State to, QString message,

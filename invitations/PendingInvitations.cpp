@@ -35,8 +35,12 @@ QCoro::Task<> PendingInvitations::refreshPendingInvitations(bool announce)
     }
     QList<InviteOutboxRecord> pending;
     for (const InviteOutboxRecord &record : *records) {
-        if (record.state != InviteOutboxRecord::State::Sent && !record.tombstone)
-            pending.append(record);
+        if (record.state == InviteOutboxRecord::State::Sent || record.tombstone)
+            continue;
+        // A rejected send whose event another operation has sent, or is sending, is done with.
+        if (record.state == InviteOutboxRecord::State::Failed && sourceOwner(*records, record.sourceKey, record.id))
+            continue;
+        pending.append(record);
     }
     std::stable_sort(pending.begin(), pending.end(), [](const InviteOutboxRecord &a, const InviteOutboxRecord &b) {
         return a.updatedAt.secondsSinceReference() > b.updatedAt.secondsSinceReference();

@@ -26,7 +26,8 @@ public:
     PendingInvitations(InviteOutboxStore &outbox, InviteSender &sender, InviteAccount &account, Toast toast,
                        QObject *parent = nullptr);
 
-    // The records not sent, newest change first (tombstones left out).
+    // The records not sent, newest change first (tombstones left out, and rejected ones whose
+    // event another operation owns).
     QList<InviteOutboxRecord> pendingInviteOperations() const { return m_pending; }
     // The records whose check runs now.
     QSet<QString> inviteRecoveryInFlight() const { return m_inFlight; }

@@ -1,6 +1,7 @@
 #include "invitations/view/UnfinishedDeliveriesBox.h"
 
 #include "core/LocalizedText.h"
+#include "toolkit/DataLabel.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolView.h"
@@ -73,7 +74,7 @@ void UnfinishedDeliveriesBox::rebuild()
         texts->setSpacing(2);
         const QString subject =
             record.payload.subject.isEmpty() ? localized(u"Без названия", u"Untitled") : record.payload.subject;
-        auto *title = new ShellLabel(subject, 12, QFont::Medium, 1.0, row);
+        auto *title = new DataLabel(subject, 12, QFont::Medium, 1.0, row);
         title->setObjectName(QStringLiteral("title"));
         title->setElideMode(Qt::ElideRight);
         auto *detail = new ShellLabel(details(record), 10, QFont::Normal, ShellLabel::secondary, row);

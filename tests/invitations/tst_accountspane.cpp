@@ -187,12 +187,13 @@ private Q_SLOTS:
         QVERIFY(toasts.isEmpty());
 
         // A sent one, and two a crash left behind: one never sent, one under way.
-        const auto put = [&](const QString &id, InviteOutboxRecord::State state, double at, InviteProvider provider) {
+        const auto put = [&](const QString &id, InviteOutboxRecord::State state, double at, InviteProvider provider,
+                             const QString &source = {}) {
             const InviteMeeting meeting{id, {}, {}, Date(800000000), Date(800003600), u"ANA@example.test"_s,
                                         {u"ben@example.org"_s}};
             InviteOutboxRecord record;
             record.id = id;
-            record.sourceKey = u"event:"_s + id;
+            record.sourceKey = u"event:"_s + (source.isEmpty() ? id : source);
             record.createdAt = Date(at);
             record.updatedAt = Date(at);
             record.payload = {provider, meeting.organizerEmail, id, meeting.attendeeEmails, inviteMeetingUid(meeting, id),
@@ -202,6 +203,8 @@ private Q_SLOTS:
             if (state != InviteOutboxRecord::State::Prepared)
                 QVERIFY(wait(outbox.transition(id, {InviteOutboxRecord::State::Prepared}, state, {}, Date(at))));
         };
+        // Rejected, then sent by a later operation of the same event: nothing is left to do.
+        put(u"rejected"_s, InviteOutboxRecord::State::Failed, 800000250, InviteProvider::CalDAV, u"done"_s);
         put(u"done"_s, InviteOutboxRecord::State::Sent, 800000300, InviteProvider::CalDAV);
         put(u"older"_s, InviteOutboxRecord::State::Prepared, 800000100, InviteProvider::CalDAV);
         put(u"newer"_s, InviteOutboxRecord::State::Sending, 800000200, InviteProvider::CalDAV);

@@ -118,6 +118,47 @@ private Q_SLOTS:
         QVERIFY(wait(reopened.prepare(record(u"op-3"_s, u"proposal:8"_s))));
     }
 
+    // A rejected operation may be continued later, but not once another operation of the same
+    // thing was sent or is under way: that would put a second meeting on the server.
+    void reopensARejectedOperationOnlyWhileItsSourceIsFree_data()
+    {
+        QTest::addColumn<int>("other");
+        QTest::addColumn<int>("refusal");
+        const int allowed = -1;
+        QTest::newRow("none other") << allowed << allowed;
+        QTest::newRow("sent by another") << int(State::Sent) << int(InviteOutboxError::Code::SourceSent);
+        QTest::newRow("another prepared") << int(State::Prepared) << int(InviteOutboxError::Code::SourceOwned);
+        QTest::newRow("another sending") << int(State::Sending) << int(InviteOutboxError::Code::SourceOwned);
+        QTest::newRow("another uncertain") << int(State::Uncertain) << int(InviteOutboxError::Code::SourceOwned);
+        QTest::newRow("another rejected too") << int(State::Failed) << allowed;
+    }
+
+    void reopensARejectedOperationOnlyWhileItsSourceIsFree()
+    {
+        QFETCH(int, other);
+        QFETCH(int, refusal);
+        InviteOutboxStore store(path());
+        put(store, record(u"op-1"_s, u"event:a"_s), State::Failed);
+        if (other >= 0)
+            put(store, record(u"op-2"_s, u"event:a"_s), State(other));
+        // Another thing never stands in the way.
+        put(store, record(u"op-3"_s, u"event:b"_s), State::Sent);
+
+        const Result<InviteOutboxRecord, InviteOutboxError> reopened = wait(
+            store.transition(u"op-1"_s, {State::Failed}, State::Sending, {}, Date(800000300)));
+        if (refusal < 0) {
+            QVERIFY(reopened);
+            QCOMPARE(reopened->state, State::Sending);
+            return;
+        }
+        QVERIFY(!reopened);
+        QCOMPARE(int(reopened.error().code), refusal);
+        QCOMPARE(wait(store.record(u"op-1"_s)).value().state, State::Failed);
+        // Settling an operation already under way is no reopening.
+        if (other == int(State::Sending))
+            QVERIFY(wait(store.transition(u"op-2"_s, {State::Sending}, State::Uncertain, {}, Date(800000400))));
+    }
+
     void anOperationIsStartedOnce()
     {
         InviteOutboxStore store(path());
@@ -185,6 +226,7 @@ private Q_SLOTS:
         QTest::newRow("damaged") << QByteArray("{\"version\":1,\"records\":[{\"id\":");
         QTest::newRow("newer format") << QByteArray("{\"version\":2,\"records\":[]}");
         QTest::newRow("a damaged record") << QByteArray("{\"version\":1,\"records\":[{\"id\":\"x\"}]}");
+        QTest::newRow("records that are no list") << QByteArray("{\"version\":1,\"records\":{\"id\":\"x\"}}");
     }
 
     void neverOverwritesAFileItCannotRead()

@@ -194,6 +194,30 @@ private Q_SLOTS:
         QCOMPARE(meetingsIn(folder), 1);
     }
 
+    // A send the server rejected stays listed to be continued; once the user sent the event
+    // again and that went through, continuing the old one must not make a second meeting.
+    void aRejectedSendIsNotContinuedOnceItsEventWasSentAgain()
+    {
+        QString folder;
+        const QUrl calendar = newCalendar(&folder);
+        InviteOutboxStore outbox(m_folder.filePath(u"rejected-then-sent.json"_s));
+        InviteSender sender(outbox, m_clock, trusting(3000));
+        InviteChannel mistyped = channel(calendar);
+        mistyped.password = u"wrong"_s;
+        QCOMPARE(wait(sender.send(meeting(), mistyped, u"op-1"_s, u"event:e5"_s)).kind, InviteOutcome::Kind::Failed);
+        QCOMPARE(wait(outbox.record(u"op-1"_s)).value().state, State::Failed);
+        QCOMPARE(wait(sender.send(meeting(), channel(calendar), u"op-2"_s, u"event:e5"_s)).identity(),
+                 u"sent2CalDAV"_s);
+        QCOMPARE(meetingsIn(folder), 1);
+
+        const InviteRecovery recovered = wait(sender.recoverOperation(u"op-1"_s, channel(calendar)));
+        QVERIFY(recovered.kind == InviteRecovery::Kind::Failed);
+        QCOMPARE(recovered.message, u"Another unresolved or sent operation already owns this event. The new request "
+                                    u"was blocked to avoid a duplicate."_s);
+        QCOMPARE(meetingsIn(folder), 1);
+        QCOMPARE(wait(outbox.record(u"op-1"_s)).value().state, State::Failed);
+    }
+
     void aCrashAtAnyStepEndsWithOneMeeting_data()
     {
         QTest::addColumn<int>("write");

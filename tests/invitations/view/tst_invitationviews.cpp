@@ -60,9 +60,11 @@ private Q_SLOTS:
     {
         UnfinishedDeliveriesBox box;
         QVERIFY(box.isHidden());
+        const QString marked = u"<b>Budget</b> <img src=\"file:///tmp/x.png\">"_s;
         box.setRecords({record(u"a"_s, QString(), InviteOutboxRecord::State::Sending, 2),
                         record(u"b"_s, u"Review"_s, InviteOutboxRecord::State::Failed, 0),
-                        record(u"c"_s, u"Vendor call"_s, InviteOutboxRecord::State::Uncertain, 1, InviteProvider::Exchange)});
+                        record(u"c"_s, u"Vendor call"_s, InviteOutboxRecord::State::Uncertain, 1, InviteProvider::Exchange),
+                        record(u"d"_s, marked, InviteOutboxRecord::State::Failed, 1)});
         box.setInFlight({u"b"_s});
         QVERIFY(!box.isHidden());
         const auto text = [&box](const QString &id, const QString &name) {
@@ -72,6 +74,10 @@ private Q_SLOTS:
         QCOMPARE(text(u"a"_s, u"details"_s), u"send interrupted · CalDAV · 2 guests"_s);
         QCOMPARE(text(u"b"_s, u"details"_s), u"server rejected · CalDAV · 0 guests"_s);
         QCOMPARE(text(u"c"_s, u"details"_s), u"status unconfirmed · Exchange · 1 guests"_s);
+        // A title is shown as the user wrote it, never read as markup.
+        QCOMPARE(text(u"d"_s, u"title"_s), marked);
+        QCOMPARE(box.findChild<QWidget *>(u"invitations.delivery.d"_s)->findChild<ShellLabel *>(u"title"_s)->textFormat(),
+                 Qt::PlainText);
         auto *running = box.findChild<QWidget *>(u"invitations.delivery.b"_s)->findChild<QPushButton *>(u"check"_s);
         QCOMPARE(running->text(), u"Checking…"_s);
         QVERIFY(!running->isEnabled());
