@@ -1,6 +1,6 @@
 #include "toolkit/ShellLabel.h"
 
-#include "toolkit/PlainToolTip.h"
+#include "platform/desktop/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 
 #include <QApplication>

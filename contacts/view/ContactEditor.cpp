@@ -2,8 +2,8 @@
 
 #include "core/LocalizedText.h"
 #include "platform/contactstore/ContactLabel.h"
+#include "platform/desktop/PlainToolTip.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 

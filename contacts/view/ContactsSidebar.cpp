@@ -1,8 +1,8 @@
 #include "contacts/view/ContactsSidebar.h"
 
 #include "core/LocalizedText.h"
+#include "platform/desktop/PlainToolTip.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 

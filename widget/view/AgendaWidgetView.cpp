@@ -1,5 +1,6 @@
 #include "widget/view/AgendaWidgetView.h"
 
+#include "platform/desktop/PlainToolTip.h"
 #include "platform/symbols/SymbolIcon.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ CompletionButton::CompletionButton(const AgendaRow &row, const QString &pendingL
     setCursor(Qt::PointingHandCursor);
     setEnabled(m_state != CompletionState::Pending);
     setAccessibleName(m_state == CompletionState::Pending ? pendingLabel : row.actionLabel);
-    setToolTip(accessibleName());
+    setToolTip(plainToolTip(accessibleName()));
 }
 
 QString CompletionButton::symbolName() const

@@ -5,10 +5,10 @@
 
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
+#include "platform/desktop/PlainToolTip.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "toolkit/BandedPaint.h"
 #include "toolkit/Motion.h"
-#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 
 #include <QAccessible>

@@ -5,8 +5,8 @@
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/MonthGrid.h"
 #include "planning/item/ItemColors.h"
+#include "platform/desktop/PlainToolTip.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
-#include "toolkit/PlainToolTip.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 

@@ -56,12 +56,13 @@ struct WidgetFixture {
     QList<QUrl> opened;
     std::unique_ptr<WidgetWindow> window;
 
-    explicit WidgetFixture(bool remindersOnly, QSize size = QSize(340, 420), const QString &standUp = u"Team stand-up"_s)
+    explicit WidgetFixture(bool remindersOnly, QSize size = QSize(340, 420), const QString &standUp = u"Team stand-up"_s,
+                           const QString &report = u"Send the quarterly report"_s)
     {
         QDir(store.root()).removeRecursively();
         const WidgetSnapshot snapshot{berlin(8, 0),
                                       {row(u"E1"_s, false, berlin(9, 30), standUp, u"#3478F6"_s),
-                                       row(u"R1"_s, true, berlin(11, 0), u"Send the quarterly report"_s, u"#FF9500"_s),
+                                       row(u"R1"_s, true, berlin(11, 0), report, u"#FF9500"_s),
                                        row(u"E2"_s, false, berlin(14, 0), u"Planning review with the design group"_s,
                                            u"#AF52DE"_s),
                                        row(u"R2"_s, true, std::nullopt, u"Buy stamps"_s, u"#34C759"_s),
@@ -127,13 +128,15 @@ private Q_SLOTS:
         saveScreen(*f.window, remindersOnly ? u"widget-tasks"_s : u"widget-today"_s, scheme);
     }
 
-    // The large widget shows a title from the calendars as written, never as markup.
+    // The large widget shows a title from the calendars as written, never as markup, in its
+    // rows and in the tooltip of a task's completion mark.
     void titlesAreShownLiterally()
     {
-        WidgetFixture f(false, QSize(340, 420), markupTitle);
+        WidgetFixture f(false, QSize(340, 420), markupTitle, markupTitle);
         QCOMPARE(f.window->family(), WidgetFamily::Large);
         const QString problem = markupShownLiterally(*f.window);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(shownToolTip(f.find<QWidget>(u"widget.complete.reminder-R1"_s)->toolTip()), markupTitle);
     }
 
     void aSmallWidgetListsTwoRowsAndTheRest()
