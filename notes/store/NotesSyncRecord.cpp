@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace talvor {
@@ -52,6 +54,15 @@ bool NotesSyncRecord::isValidCloudIdentifier(QStringView text)
             return false;
     }
     return characterCountUpTo(text, 128) <= 128;
+}
+
+bool NotesSyncRecord::isStorableDate(Date date)
+{
+    // 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z as Unix seconds.
+    constexpr double earliest = -62135596800.0;
+    constexpr double latest = 253402300799.0;
+    const double seconds = std::floor(date.unixSeconds());
+    return std::isfinite(seconds) && seconds >= earliest && seconds <= latest;
 }
 
 Result<NotesSyncRecord, LocalNotesStoreError> NotesSyncRecord::validated() const

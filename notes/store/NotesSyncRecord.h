@@ -46,6 +46,9 @@ struct NotesSyncRecord {
     // Not empty, at most 128 characters, every scalar a letter, mark or number of any script,
     // "-" or "_".
     static bool isValidCloudIdentifier(QStringView text);
+    // Whether the notes file can keep `date`: an instant of the years 1 to 9999, the years its
+    // RFC 3339 dates are written in.
+    static bool isStorableDate(Date date);
 
     bool operator==(const NotesSyncRecord &) const = default;
 };
