@@ -70,6 +70,8 @@ Result<NotesSyncRecord, LocalNotesStoreError> NotesSyncRecord::validated() const
     const bool valid = [this] {
         if (schemaVersion != 1 || !isValidCloudIdentifier(id))
             return false;
+        if (!isStorableDate(createdAt) || !isStorableDate(updatedAt))
+            return false;
         if (name.size() > maximumNameCharacters &&
             characterCountUpTo(name, maximumNameCharacters) > maximumNameCharacters)
             return false;

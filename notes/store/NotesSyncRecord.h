@@ -40,7 +40,8 @@ struct NotesSyncRecord {
     // differ only in their dates have the same fingerprint.
     QString fingerprint() const;
 
-    // The record, or InvalidData "invalid cloud document" when it breaks a rule of the format.
+    // The record, or InvalidData "invalid cloud document" when it breaks a rule of the format
+    // (a date the notes file cannot keep among them).
     Result<NotesSyncRecord, LocalNotesStoreError> validated() const;
 
     // Not empty, at most 128 characters, every scalar a letter, mark or number of any script,
