@@ -97,14 +97,23 @@ class NotesSyncOverWebDavTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        m_serverFolder.emplace();
+        m_server.emplace(test::WebDavServer::Kind::Apache, m_serverFolder->path(), u"anna"_s, u"secret"_s);
+        if (!test::WebDavServer::isInstalled(test::WebDavServer::Kind::Apache) || !m_server->start())
+            QSKIP("apache2 is not installed or did not start");
+    }
+    void cleanup()
+    {
+        m_server.reset();
+        m_serverFolder.reset();
+    }
+
     void twoHomesShareNotesBothWays()
     {
-        QTemporaryDir serverFolder;
-        test::WebDavServer server(test::WebDavServer::Kind::Apache, serverFolder.path(), u"anna"_s, u"secret"_s);
-        if (!test::WebDavServer::isInstalled(test::WebDavServer::Kind::Apache) || !server.start())
-            QSKIP("apache2 is not installed or did not start");
         test::FakeClock clock(Date(700'000'000));
-        const QString folder = server.baseUrl() + u"Talvor"_s;
+        const QString folder = m_server->baseUrl() + u"Talvor"_s;
         Home laptop(folder, clock);
         Home desktop(folder, clock);
 
@@ -142,12 +151,8 @@ private Q_SLOTS:
     // got it yet; the other notes still reach that home, and its own changes still go out.
     void aNoteWhosePayloadIsGoneFromTheServerIsSetAside()
     {
-        QTemporaryDir serverFolder;
-        test::WebDavServer server(test::WebDavServer::Kind::Apache, serverFolder.path(), u"anna"_s, u"secret"_s);
-        if (!test::WebDavServer::isInstalled(test::WebDavServer::Kind::Apache) || !server.start())
-            QSKIP("apache2 is not installed or did not start");
         test::FakeClock clock(Date(700'000'000));
-        const QString folder = server.baseUrl() + u"Talvor"_s;
+        const QString folder = m_server->baseUrl() + u"Talvor"_s;
         Home laptop(folder, clock);
         laptop.create(u"lost"_s, u"<div>Its payload goes missing</div>"_s);
         laptop.create(u"kept"_s, u"<div>Still here</div>"_s);
@@ -159,7 +164,7 @@ private Q_SLOTS:
                 lost = record;
         }
         const QString digest = sha256Hex(NotesCloudRecord::payload(lost));
-        QDirIterator assets(serverFolder.path(), {digest}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator assets(m_serverFolder->path(), {digest}, QDir::Files, QDirIterator::Subdirectories);
         QVERIFY(assets.hasNext());
         QVERIFY(QFile::remove(assets.next()));
 
@@ -172,6 +177,10 @@ private Q_SLOTS:
         QVERIFY(waitForTask(laptop.sync->sync(laptop.store)));
         QCOMPARE(laptop.bodies().size(), 3);
     }
+
+private:
+    std::optional<QTemporaryDir> m_serverFolder;
+    std::optional<test::WebDavServer> m_server;
 };
 
 TALVOR_TEST_MAIN(NotesSyncOverWebDavTest)
