@@ -18,10 +18,6 @@ namespace {
 
 // --- Dates ----------------------------------------------------------------------------------
 
-// The earliest and latest instants of years 1 to 9999, the years RFC 3339 writes.
-const double earliestWritable = -63113904000.0;
-const double latestWritable = 253402300799.0;
-
 std::optional<int> digits(QStringView text, qsizetype from, qsizetype count)
 {
     int value = 0;
@@ -68,10 +64,9 @@ std::optional<Date> parseDate(QStringView text)
 
 std::optional<QString> formatDate(Date date)
 {
-    const double seconds = std::floor(date.unixSeconds());
-    if (!std::isfinite(seconds) || seconds < earliestWritable || seconds > latestWritable)
+    if (!NotesSyncRecord::isStorableDate(date))
         return std::nullopt;
-    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toString(Qt::ISODate);
+    return QDateTime::fromSecsSinceEpoch(qint64(std::floor(date.unixSeconds())), Qt::UTC).toString(Qt::ISODate);
 }
 
 // --- Reading --------------------------------------------------------------------------------

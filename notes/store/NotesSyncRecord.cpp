@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace talvor {
@@ -54,10 +56,21 @@ bool NotesSyncRecord::isValidCloudIdentifier(QStringView text)
     return characterCountUpTo(text, 128) <= 128;
 }
 
+bool NotesSyncRecord::isStorableDate(Date date)
+{
+    // 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z as Unix seconds.
+    constexpr double earliest = -62135596800.0;
+    constexpr double latest = 253402300799.0;
+    const double seconds = std::floor(date.unixSeconds());
+    return std::isfinite(seconds) && seconds >= earliest && seconds <= latest;
+}
+
 Result<NotesSyncRecord, LocalNotesStoreError> NotesSyncRecord::validated() const
 {
     const bool valid = [this] {
         if (schemaVersion != 1 || !isValidCloudIdentifier(id))
+            return false;
+        if (!isStorableDate(createdAt) || !isStorableDate(updatedAt))
             return false;
         if (name.size() > maximumNameCharacters &&
             characterCountUpTo(name, maximumNameCharacters) > maximumNameCharacters)

@@ -40,12 +40,16 @@ struct NotesSyncRecord {
     // differ only in their dates have the same fingerprint.
     QString fingerprint() const;
 
-    // The record, or InvalidData "invalid cloud document" when it breaks a rule of the format.
+    // The record, or InvalidData "invalid cloud document" when it breaks a rule of the format
+    // (a date the notes file cannot keep among them).
     Result<NotesSyncRecord, LocalNotesStoreError> validated() const;
 
     // Not empty, at most 128 characters, every scalar a letter, mark or number of any script,
     // "-" or "_".
     static bool isValidCloudIdentifier(QStringView text);
+    // Whether the notes file can keep `date`: an instant of the years 1 to 9999, the years its
+    // RFC 3339 dates are written in.
+    static bool isStorableDate(Date date);
 
     bool operator==(const NotesSyncRecord &) const = default;
 };

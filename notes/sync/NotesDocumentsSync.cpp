@@ -166,6 +166,12 @@ NotesPassOutcome<void> NotesDocumentsSync::take(const CloudRecord &listed, const
         return {};
     }
     Result<CloudRecord, CloudError> full = m_context.database().fetchRecord(listed.recordID());
+    // A document whose payload file is gone from the server can never be read: it waits aside
+    // like any unusable one, and the others go on.
+    if (!full && full.error().code == CloudErrorCode::AssetFileNotFound) {
+        m_problemKeys.insert(name);
+        return {};
+    }
     if (!full)
         return Failure{NotesSyncFailure(full.error())};
     Result<NotesSyncRecord, NotesCloudRecord::Problem> accepted = NotesCloudRecord::accept(*full);

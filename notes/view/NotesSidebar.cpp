@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -309,7 +310,8 @@ void NotesSidebar::refreshLists()
         const QString when = shownWhen(note.updatedAt, locale);
         auto *item = new QListWidgetItem(note.name + QStringLiteral("\n") + when, m_notes);
         item->setData(Qt::UserRole, note.id);
-        item->setToolTip(note.name);
+        // A tooltip that looks like markup is read as markup: the title goes as escaped text.
+        item->setToolTip(Qt::convertFromPlainText(note.name, Qt::WhiteSpacePre));
         if (note.id == m_model.selectedNoteID())
             m_notes->setCurrentItem(item);
     }

@@ -29,6 +29,7 @@ public:
     Result<CloudRecordZone, CloudError> fetchZone(const CloudZoneID &zoneID) override;
     Result<CloudRecordZone, CloudError> saveZone(const CloudRecordZone &zone) override;
     Result<void, CloudError> deleteZone(const CloudZoneID &zoneID) override;
+    // AssetFileNotFound when an attachment of the record is gone from the server.
     Result<CloudRecord, CloudError> fetchRecord(const CloudRecordID &recordID,
                                                 const CloudDesiredKeys &desiredKeys) override;
     Result<CloudModifyRecordsResult, CloudError> modifyRecords(const QList<CloudRecord> &recordsToSave,

@@ -62,7 +62,7 @@ WebDavRecordReader::materialized(const WebDavLoadedZone &zone, const CloudZoneID
                 const WebDavAssetReference &reference = references.at(next++);
                 if (!answer.succeeded())
                     return Failure{answer.status == 404
-                                       ? CloudError::make(CloudErrorCode::InternalError,
+                                       ? CloudError::make(CloudErrorCode::AssetFileNotFound,
                                                           QStringLiteral("the asset \"%1\" of \"%2\" is missing")
                                                               .arg(field.key(), name))
                                        : answer.cloudError(QStringLiteral("an asset of \"%1\"").arg(name))};

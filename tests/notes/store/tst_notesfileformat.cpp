@@ -141,6 +141,34 @@ private Q_SLOTS:
         QCOMPARE(envelope.encoded().error().kind, Error::Kind::SaveFailed);
     }
 
+    // The file holds what it wrote: a date at either end of the years 1 to 9999 reads back, and
+    // one outside them is refused before anything is written.
+    void aDateIsWrittenOnlyWhenItReadsBack_data()
+    {
+        QTest::addColumn<double>("unixSeconds");
+        QTest::addColumn<bool>("written");
+        const double yearOne = -62135596800.0;
+        const double lastSecondOf9999 = 253402300799.0;
+        QTest::newRow("first second of the year 1") << yearOne << true;
+        QTest::newRow("last second of the year 9999") << lastSecondOf9999 << true;
+        QTest::newRow("a second before the year 1") << yearOne - 1 << false;
+        QTest::newRow("twenty years before the year 1") << yearOne - 20 * 31'556'952.0 << false;
+        QTest::newRow("a second after the year 9999") << lastSecondOf9999 + 1 << false;
+    }
+    void aDateIsWrittenOnlyWhenItReadsBack()
+    {
+        QFETCH(double, unixSeconds);
+        QFETCH(bool, written);
+        NotesEnvelope envelope = envelopeWith({noteRecord(u"N"_s)});
+        envelope.notes[0].createdAt = Date::fromUnixSeconds(unixSeconds);
+        const auto bytes = envelope.encoded();
+        QCOMPARE(bool(bytes), written);
+        if (written)
+            QCOMPARE(NotesEnvelope::decode(*bytes).value(), envelope);
+        else
+            QCOMPARE(bytes.error().kind, Error::Kind::SaveFailed);
+    }
+
     void validationReportsTheFirstBrokenRule_data()
     {
         QTest::addColumn<NotesEnvelope>("envelope");

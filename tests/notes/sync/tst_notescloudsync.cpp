@@ -237,6 +237,36 @@ private Q_SLOTS:
         QVERIFY(!first.envelope().cloudQuarantinedKeys.value_or(QSet<QString>()).contains(u"note-n"_s));
     }
 
+    // A document whose date the notes file cannot hold is set aside like any unsound one: it
+    // must not stop every later pass.
+    void aCloudDocumentWithADateBeyondTheFileIsSetAside_data()
+    {
+        QTest::addColumn<double>("createdAt");
+        QTest::addColumn<double>("updatedAt");
+        QTest::newRow("created after the year 9999") << 1e13 << 700'000'000.0;
+        QTest::newRow("changed before the year 1") << 700'000'000.0 << -1e12;
+    }
+    void aCloudDocumentWithADateBeyondTheFileIsSetAside()
+    {
+        QFETCH(double, createdAt);
+        QFETCH(double, updatedAt);
+        Computer first(m_cloud->path(), m_clock);
+        first.create(u"n"_s, u"<div>Mine</div>"_s);
+        first.passed();
+        NotesSyncRecord foreign = first.envelope().syncRecords().last();
+        foreign.id = u"far"_s;
+        foreign.createdAt = Date(createdAt);
+        foreign.updatedAt = Date(updatedAt);
+        putDocument(*first.container, foreign.documentKey(), NotesCloudRecord::payload(foreign), foreign.fingerprint());
+
+        first.edit(u"n"_s, u"<div>Mine, edited</div>"_s);
+        const NotesCloudPassResult held = first.passed();
+        QVERIFY(held.statusText && held.statusText->startsWith(attention));
+        QCOMPARE(held.pushedCount, 1);
+        QVERIFY(first.envelope().cloudQuarantinedKeys->contains(foreign.documentKey()));
+        QCOMPARE(first.bodies(), QStringList{u"<div>Mine, edited</div>"_s});
+    }
+
     void aSaveThatMeetsANewerCloudVersionWaitsAndTheOthersGoOn()
     {
         Computer first(m_cloud->path(), m_clock);

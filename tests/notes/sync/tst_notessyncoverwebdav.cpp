@@ -1,10 +1,14 @@
+#include "core/Sha256.h"
 #include "core/async/BlockingWait.h"
+#include "notes/sync/NotesCloudRecord.h"
 #include "notes/sync/NotesCloudSync.h"
 #include "platform/webdav/WebDavCloudContainer.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/WebDavServers.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace talvor;
@@ -93,14 +97,23 @@ class NotesSyncOverWebDavTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        m_serverFolder.emplace();
+        m_server.emplace(test::WebDavServer::Kind::Apache, m_serverFolder->path(), u"anna"_s, u"secret"_s);
+        if (!test::WebDavServer::isInstalled(test::WebDavServer::Kind::Apache) || !m_server->start())
+            QSKIP("apache2 is not installed or did not start");
+    }
+    void cleanup()
+    {
+        m_server.reset();
+        m_serverFolder.reset();
+    }
+
     void twoHomesShareNotesBothWays()
     {
-        QTemporaryDir serverFolder;
-        test::WebDavServer server(test::WebDavServer::Kind::Apache, serverFolder.path(), u"anna"_s, u"secret"_s);
-        if (!test::WebDavServer::isInstalled(test::WebDavServer::Kind::Apache) || !server.start())
-            QSKIP("apache2 is not installed or did not start");
         test::FakeClock clock(Date(700'000'000));
-        const QString folder = server.baseUrl() + u"Talvor"_s;
+        const QString folder = m_server->baseUrl() + u"Talvor"_s;
         Home laptop(folder, clock);
         Home desktop(folder, clock);
 
@@ -133,6 +146,41 @@ private Q_SLOTS:
         QVERIFY(!bodies.contains(lost));
         QVERIFY(bodies.join(QString()).contains(lost));
     }
+
+    // A note whose payload file is gone from the server is set aside on the home that has not
+    // got it yet; the other notes still reach that home, and its own changes still go out.
+    void aNoteWhosePayloadIsGoneFromTheServerIsSetAside()
+    {
+        test::FakeClock clock(Date(700'000'000));
+        const QString folder = m_server->baseUrl() + u"Talvor"_s;
+        Home laptop(folder, clock);
+        laptop.create(u"lost"_s, u"<div>Its payload goes missing</div>"_s);
+        laptop.create(u"kept"_s, u"<div>Still here</div>"_s);
+        QVERIFY(waitForTask(laptop.sync->sync(laptop.store)));
+
+        NotesSyncRecord lost;
+        for (const NotesSyncRecord &record : waitForTask(laptop.store.loadEnvelope())->syncRecords()) {
+            if (record.id == u"lost"_s)
+                lost = record;
+        }
+        const QString digest = sha256Hex(NotesCloudRecord::payload(lost));
+        QDirIterator assets(m_serverFolder->path(), {digest}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(assets.hasNext());
+        QVERIFY(QFile::remove(assets.next()));
+
+        Home desktop(folder, clock);
+        desktop.create(u"mine"_s, u"<div>From the desktop</div>"_s);
+        auto pass = waitForTask(desktop.sync->sync(desktop.store));
+        QVERIFY2(pass, pass ? "" : qPrintable(cloudSyncErrorMessage(pass.error())));
+        QVERIFY(pass->statusText && pass->statusText->contains(u"need attention"_s));
+        QCOMPARE(desktop.bodies(), (QStringList{u"<div>From the desktop</div>"_s, u"<div>Still here</div>"_s}));
+        QVERIFY(waitForTask(laptop.sync->sync(laptop.store)));
+        QCOMPARE(laptop.bodies().size(), 3);
+    }
+
+private:
+    std::optional<QTemporaryDir> m_serverFolder;
+    std::optional<test::WebDavServer> m_server;
 };
 
 TALVOR_TEST_MAIN(NotesSyncOverWebDavTest)

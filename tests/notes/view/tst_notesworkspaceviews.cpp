@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -272,6 +273,25 @@ private Q_SLOTS:
         waitForTask(m_f->model->restoreTrashedNote(m_f->model->deletedNotes().first()));
         QCOMPARE(trash->count(), 0);
         QCOMPARE(workspace.findChild<QListWidget *>(u"notes.sidebar.notes"_s)->count(), 1);
+    }
+
+    // A title that looks like markup is shown in the notes list's tooltip as it was typed.
+    void aNoteTitleTooltipShowsTheTitleAsTyped()
+    {
+        const QString title = u"<b>Plan</b> & <i>budget</i> <img src=\"x\">"_s;
+        m_f->addNote(u"n"_s, u"<div>"_s + title.toHtmlEscaped() + u"</div>"_s);
+        NotesWorkspace &workspace = show(QSize(1180, 770));
+        const auto *notes = workspace.findChild<QListWidget *>(u"notes.sidebar.notes"_s);
+        QVERIFY(m_f->settle([&] { return notes->count() == 1; }));
+        QCOMPARE(m_f->model->notes().first().name, title);
+        // A tooltip is read as markup whenever it looks like markup.
+        const QString tip = notes->item(0)->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QCOMPARE(shown.toPlainText(), title);
     }
 
     // The meetings workspace lists the transcripts, the filter narrows the notes and the
