@@ -5,6 +5,7 @@
 #include "notes/model/NotesViewModel.h"
 #include "notes/view/NoteResultRow.h"
 #include "notes/view/NotesDragList.h"
+#include "platform/desktop/PlainToolTip.h"
 #include "toolkit/SegmentButton.h"
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolLabel.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -310,8 +310,7 @@ void NotesSidebar::refreshLists()
         const QString when = shownWhen(note.updatedAt, locale);
         auto *item = new QListWidgetItem(note.name + QStringLiteral("\n") + when, m_notes);
         item->setData(Qt::UserRole, note.id);
-        // A tooltip that looks like markup is read as markup: the title goes as escaped text.
-        item->setToolTip(Qt::convertFromPlainText(note.name, Qt::WhiteSpacePre));
+        item->setToolTip(plainToolTip(note.name));
         if (note.id == m_model.selectedNoteID())
             m_notes->setCurrentItem(item);
     }

@@ -9,6 +9,7 @@
 #include "tests/notes/model/NotesModelFixture.h"
 #include "tests/notes/model/ScriptedNoteAnalysis.h"
 #include "tests/shell/support/Screens.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -284,14 +284,7 @@ private Q_SLOTS:
         const auto *notes = workspace.findChild<QListWidget *>(u"notes.sidebar.notes"_s);
         QVERIFY(m_f->settle([&] { return notes->count() == 1; }));
         QCOMPARE(m_f->model->notes().first().name, title);
-        // A tooltip is read as markup whenever it looks like markup.
-        const QString tip = notes->item(0)->toolTip();
-        QTextDocument shown;
-        if (Qt::mightBeRichText(tip))
-            shown.setHtml(tip);
-        else
-            shown.setPlainText(tip);
-        QCOMPARE(shown.toPlainText(), title);
+        QCOMPARE(shownToolTip(notes->item(0)->toolTip()), title);
     }
 
     // The meetings workspace lists the transcripts, the filter narrows the notes and the
