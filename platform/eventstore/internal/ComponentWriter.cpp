@@ -257,8 +257,12 @@ Result<void, StoreError> writeRules(icalcomponent *calendar, icalcomponent *comp
         ical::removeProperties(component, ICAL_RRULE_PROPERTY);
         return {};
     }
-    // UNTIL takes the form of the start as it will be written.
-    std::optional<CivilTime> start = current.start;
+    // UNTIL takes the form of the start as it will be written: a task's is its own start, else
+    // its due.
+    auto taskStart = timeOf(calendar, wanted.startComponents ? wanted.startComponents : wanted.dueComponents);
+    if (!taskStart)
+        return Failure{taskStart.error()};
+    std::optional<CivilTime> start = taskStart->has_value() ? *taskStart : current.start;
     if (wanted.start) {
         auto zone = eventZone(calendar, wanted);
         if (!zone)

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void reminderDates();
     void repeatingReminderStartsAtItsDue_data();
     void repeatingReminderStartsAtItsDue();
+    void repeatingReminderEndsInTheFormOfItsStart_data();
+    void repeatingReminderEndsInTheFormOfItsStart();
     void writerTouchesOnlyChangedGroups();
     void changedTextKeepsItsParameters_data();
     void changedTextKeepsItsParameters();
@@ -471,6 +473,52 @@ void CodecTest::repeatingReminderStartsAtItsDue()
                                    ItemField::StartComponents | ItemField::Rules, {}, Date()));
     QVERIFY(ical::serialize(calendar.get()).contains("DTSTART;VALUE=DATE:20250401"));
     QCOMPARE(readItem(calendar).fields.startComponents, own.startComponents);
+}
+
+void CodecTest::repeatingReminderEndsInTheFormOfItsStart_data()
+{
+    QTest::addColumn<DateComponents>("due");
+    QTest::addColumn<Date>("lastOccurrence");
+    QTest::addColumn<Date>("end");
+    QTest::addColumn<QByteArray>("until");
+
+    // The end the editors give: the last second of the day picked.
+    const Date berlinEnd = berlin(2025, 4, 17, 23, 59).addingSeconds(59);
+    QTest::newRow("date only") << DateComponents::dateOnly(2025, 4, 15) << berlin(2025, 4, 17) << berlinEnd
+                               << QByteArray("UNTIL=20250417");
+    DateComponents floating = DateComponents::dateOnly(2025, 4, 15);
+    floating.hour = 10;
+    floating.minute = 30;
+    QTest::newRow("floating") << floating << berlin(2025, 4, 17, 10, 30) << berlinEnd
+                              << QByteArray("UNTIL=20250417T235959");
+    DateComponents zoned = floating;
+    zoned.timeZoneIdentifier = QStringLiteral("America/New_York");
+    const Date newYork = Date::fromDateTime(QDateTime(QDate(2025, 4, 17), QTime(10, 30), QTimeZone("America/New_York")));
+    QTest::newRow("zoned") << zoned << newYork << newYork.addingSeconds(13.5 * 3600 - 1)
+                           << QByteArray("UNTIL=20250418T035959Z");
+}
+
+void CodecTest::repeatingReminderEndsInTheFormOfItsStart()
+{
+    QFETCH(DateComponents, due);
+    QFETCH(Date, lastOccurrence);
+    QFETCH(Date, end);
+    QFETCH(QByteArray, until);
+    std::lock_guard lock(ical::mutex());
+    ical::Component calendar(icalcomponent_new_vcalendar());
+    ItemFields fields;
+    fields.title = QStringLiteral("Stretch");
+    fields.dueComponents = due;
+    fields.rules = {RecurrenceRule::simple(RecurrenceFrequency::Daily, 1, RecurrenceEnd::byDate(end))};
+    QVERIFY(ComponentWriter::create(calendar.get(), EntityType::Reminder, QStringLiteral("codec@example.com"), fields, Date()));
+    // UNTIL takes the value type of the DTSTART written from the due, in UTC when that has a zone.
+    const QString rule = ical::valueText(ical::firstProperty(item(calendar), ICAL_RRULE_PROPERTY));
+    QVERIFY2(rule.split(u';').contains(QString::fromLatin1(until)), qPrintable(rule));
+    // The last day's occurrence stays in the series.
+    const ComponentData read = readItem(calendar);
+    QCOMPARE(read.fields.rules.size(), 1);
+    QVERIFY(read.fields.rules.front().end && read.fields.rules.front().end->endDate);
+    QVERIFY(*read.fields.rules.front().end->endDate >= lastOccurrence);
 }
 
 void CodecTest::writerTouchesOnlyChangedGroups()
