@@ -477,40 +477,54 @@ void CodecTest::repeatingReminderStartsAtItsDue()
 
 void CodecTest::repeatingReminderEndsInTheFormOfItsStart_data()
 {
+    // The reminder is created with `created` as its due, then moved to `due` when they differ.
+    QTest::addColumn<DateComponents>("created");
     QTest::addColumn<DateComponents>("due");
     QTest::addColumn<Date>("lastOccurrence");
-    QTest::addColumn<Date>("end");
     QTest::addColumn<QByteArray>("until");
 
-    // The end the editors give: the last second of the day picked.
-    const Date berlinEnd = berlin(2025, 4, 17, 23, 59).addingSeconds(59);
-    QTest::newRow("date only") << DateComponents::dateOnly(2025, 4, 15) << berlin(2025, 4, 17) << berlinEnd
-                               << QByteArray("UNTIL=20250417");
-    DateComponents floating = DateComponents::dateOnly(2025, 4, 15);
+    const DateComponents day = DateComponents::dateOnly(2025, 4, 15);
+    DateComponents floating = day;
     floating.hour = 10;
     floating.minute = 30;
-    QTest::newRow("floating") << floating << berlin(2025, 4, 17, 10, 30) << berlinEnd
-                              << QByteArray("UNTIL=20250417T235959");
     DateComponents zoned = floating;
     zoned.timeZoneIdentifier = QStringLiteral("America/New_York");
     const Date newYork = Date::fromDateTime(QDateTime(QDate(2025, 4, 17), QTime(10, 30), QTimeZone("America/New_York")));
-    QTest::newRow("zoned") << zoned << newYork << newYork.addingSeconds(13.5 * 3600 - 1)
-                           << QByteArray("UNTIL=20250418T035959Z");
+
+    QTest::newRow("date only") << day << day << berlin(2025, 4, 17) << QByteArray("UNTIL=20250417");
+    QTest::newRow("floating") << floating << floating << berlin(2025, 4, 17, 10, 30) << QByteArray("UNTIL=20250417T235959");
+    QTest::newRow("zoned") << zoned << zoned << newYork << QByteArray("UNTIL=20250418T035959Z");
+    // A due that takes or drops its time of day takes the end along into its new form.
+    QTest::newRow("date only, then timed") << day << floating << berlin(2025, 4, 17, 10, 30)
+                                           << QByteArray("UNTIL=20250417T235959");
+    QTest::newRow("date only, then zoned") << day << zoned << newYork << QByteArray("UNTIL=20250418T035959Z");
+    QTest::newRow("timed, then date only") << floating << day << berlin(2025, 4, 17) << QByteArray("UNTIL=20250417");
+    QTest::newRow("zoned, then floating") << zoned << floating << berlin(2025, 4, 17, 10, 30)
+                                          << QByteArray("UNTIL=20250417T235959");
 }
 
 void CodecTest::repeatingReminderEndsInTheFormOfItsStart()
 {
+    QFETCH(DateComponents, created);
     QFETCH(DateComponents, due);
     QFETCH(Date, lastOccurrence);
-    QFETCH(Date, end);
     QFETCH(QByteArray, until);
     std::lock_guard lock(ical::mutex());
     ical::Component calendar(icalcomponent_new_vcalendar());
     ItemFields fields;
     fields.title = QStringLiteral("Stretch");
-    fields.dueComponents = due;
+    fields.dueComponents = created;
+    // The end the editors give: the last second of the day picked, in the zone of the due.
+    const QTimeZone zone(created.timeZoneIdentifier.value_or(QStringLiteral("Europe/Berlin")).toUtf8());
+    const Date end = Date::fromDateTime(QDateTime(QDate(2025, 4, 17), QTime(23, 59, 59), zone));
     fields.rules = {RecurrenceRule::simple(RecurrenceFrequency::Daily, 1, RecurrenceEnd::byDate(end))};
     QVERIFY(ComponentWriter::create(calendar.get(), EntityType::Reminder, QStringLiteral("codec@example.com"), fields, Date()));
+    if (!(due == created)) {
+        ItemFields moved = readItem(calendar).fields;
+        moved.dueComponents = due;
+        QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), moved, ItemField::DueComponents,
+                                       {}, Date()));
+    }
     // UNTIL takes the value type of the DTSTART written from the due, in UTC when that has a zone.
     const QString rule = ical::valueText(ical::firstProperty(item(calendar), ICAL_RRULE_PROPERTY));
     QVERIFY2(rule.split(u';').contains(QString::fromLatin1(until)), qPrintable(rule));
