@@ -385,6 +385,9 @@ Result<void, StoreError> apply(icalcomponent *calendar, icalcomponent *component
     if (changed & ItemField::DueComponents) {
         if (auto written = writeComponents(calendar, component, ICAL_DUE_PROPERTY, wanted.dueComponents); !written)
             return written;
+        // A task ends at its DUE or a DURATION after its start, never both.
+        if (ical::firstProperty(component, ICAL_DUE_PROPERTY))
+            ical::removeProperties(component, ICAL_DURATION_PROPERTY);
     }
     // A start of the task's own is written with its group; one taken from the due follows the
     // due and the rules.

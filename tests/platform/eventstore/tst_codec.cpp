@@ -78,6 +78,7 @@ private Q_SLOTS:
     void repeatingReminderStartsAtItsDue();
     void repeatingReminderEndsInTheFormOfItsStart_data();
     void repeatingReminderEndsInTheFormOfItsStart();
+    void dueTakesThePlaceOfADuration();
     void writerTouchesOnlyChangedGroups();
     void changedTextKeepsItsParameters_data();
     void changedTextKeepsItsParameters();
@@ -533,6 +534,20 @@ void CodecTest::repeatingReminderEndsInTheFormOfItsStart()
     QCOMPARE(read.fields.rules.size(), 1);
     QVERIFY(read.fields.rules.front().end && read.fields.rules.front().end->endDate);
     QVERIFY(*read.fields.rules.front().end->endDate >= lastOccurrence);
+}
+
+void CodecTest::dueTakesThePlaceOfADuration()
+{
+    // A task may end DURATION after its start instead of at a DUE, never both.
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250415T090000\r\nDURATION:PT2H\r\n", "VTODO");
+    const ComponentData read = readItem(calendar);
+    ItemFields due = read.fields;
+    due.dueComponents = DateComponents::dateOnly(2025, 4, 16);
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, due, ItemField::DueComponents, {}, Date()));
+    QVERIFY(ical::firstProperty(item(calendar), ICAL_DUE_PROPERTY));
+    QVERIFY(!ical::firstProperty(item(calendar), ICAL_DURATION_PROPERTY));
+    QCOMPARE(readItem(calendar).fields.startComponents, read.fields.startComponents);
 }
 
 void CodecTest::writerTouchesOnlyChangedGroups()
