@@ -250,6 +250,43 @@ void writeOrganizer(icalcomponent *component, const ComponentData &current, cons
         icalcomponent_add_property(component, ParticipantCodec::create(ICAL_ORGANIZER_PROPERTY, *wanted));
 }
 
+// The zone the rules of `current` were read against: its start's, else (a task's) its due's.
+CivilZone readZone(icalcomponent *calendar, const ComponentData &current)
+{
+    if (current.start)
+        return current.start->zone;
+    const auto due = timeOf(calendar, current.fields.dueComponents);
+    return due && *due ? (*due)->zone : CivilZone::floating();
+}
+
+// A task's start that took or dropped its time of day or its zone takes the UNTIL of its
+// rules along into its new form.
+Result<void, StoreError> reformTaskEnds(icalcomponent *calendar, icalcomponent *component, const ComponentData &current,
+                                        const ItemFields &wanted)
+{
+    auto start = timeOf(calendar, wanted.startComponents ? wanted.startComponents : wanted.dueComponents);
+    if (!start)
+        return Failure{start.error()};
+    if (!*start)
+        return {};
+    const CivilZone wasZone = readZone(calendar, current);
+    for (icalproperty *property : ical::properties(component, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype rule = icalproperty_get_rrule(property);
+        const icaltimetype until = RuleCodec::reformedUntil(rule.until, wasZone, **start);
+        if (icaltime_compare(until, rule.until) == 0 && until.is_date == rule.until.is_date
+            && icaltime_is_utc(until) == icaltime_is_utc(rule.until))
+            continue;
+        // The copy keeps the property's parameters and owns its scale text, which the old
+        // rule still points into while it is written.
+        icalproperty *reformed = icalproperty_new_clone(property);
+        rule.until = until;
+        icalproperty_set_rrule(reformed, rule);
+        ical::removeProperty(component, property);
+        icalcomponent_add_property(component, reformed);
+    }
+    return {};
+}
+
 Result<void, StoreError> writeRules(icalcomponent *calendar, icalcomponent *component, const ComponentData &current,
                                     const ItemFields &wanted, const QString &originKey)
 {
@@ -257,8 +294,12 @@ Result<void, StoreError> writeRules(icalcomponent *calendar, icalcomponent *comp
         ical::removeProperties(component, ICAL_RRULE_PROPERTY);
         return {};
     }
-    // UNTIL takes the form of the start as it will be written.
-    std::optional<CivilTime> start = current.start;
+    // UNTIL takes the form of the start as it will be written: a task's is its own start, else
+    // its due.
+    auto taskStart = timeOf(calendar, wanted.startComponents ? wanted.startComponents : wanted.dueComponents);
+    if (!taskStart)
+        return Failure{taskStart.error()};
+    std::optional<CivilTime> start = taskStart->has_value() ? *taskStart : current.start;
     if (wanted.start) {
         auto zone = eventZone(calendar, wanted);
         if (!zone)
@@ -267,6 +308,8 @@ Result<void, StoreError> writeRules(icalcomponent *calendar, icalcomponent *comp
     } else if (!start) {
         start = CivilTime::at(Date(), CivilZone::floating(), true);
     }
+    const bool isTask = icalcomponent_isa(component) == ICAL_VTODO_COMPONENT;
+    const CivilZone wasZone = readZone(calendar, current);
     const std::vector<icalproperty *> existing = ical::properties(component, ICAL_RRULE_PROPERTY);
     std::vector<icalproperty *> written;
     for (const RecurrenceRule &rule : wanted.rules) {
@@ -276,6 +319,8 @@ Result<void, StoreError> writeRules(icalcomponent *calendar, icalcomponent *comp
         // before the old one goes.
         icalrecurrencetype value = fromDisk ? icalproperty_get_rrule(existing[size_t(index)]) : RuleCodec::empty();
         RuleCodec::write(value, fromDisk ? &current.fields.rules.at(index) : nullptr, rule, *start);
+        if (isTask)
+            value.until = RuleCodec::reformedUntil(value.until, wasZone, *start);
         written.push_back(icalproperty_new_rrule(value));
     }
     for (icalproperty *property : existing)
@@ -340,6 +385,9 @@ Result<void, StoreError> apply(icalcomponent *calendar, icalcomponent *component
     if (changed & ItemField::DueComponents) {
         if (auto written = writeComponents(calendar, component, ICAL_DUE_PROPERTY, wanted.dueComponents); !written)
             return written;
+        // A task ends at its DUE or a DURATION after its start, never both.
+        if (ical::firstProperty(component, ICAL_DUE_PROPERTY))
+            ical::removeProperties(component, ICAL_DURATION_PROPERTY);
     }
     // A start of the task's own is written with its group; one taken from the due follows the
     // due and the rules.
@@ -347,6 +395,10 @@ Result<void, StoreError> apply(icalcomponent *calendar, icalcomponent *component
     if (!isEvent && derivedStart && (changed & (ItemField::StartComponents | ItemField::DueComponents | ItemField::Rules))) {
         if (auto written = writeTaskStart(calendar, component, wanted); !written)
             return written;
+    }
+    if (!isEvent && !(changed & ItemField::Rules) && (changed & (ItemField::StartComponents | ItemField::DueComponents))) {
+        if (auto reformed = reformTaskEnds(calendar, component, current, wanted); !reformed)
+            return reformed;
     }
     if (changed & ItemField::Completion)
         writeCompletion(component, wanted, now);

@@ -142,6 +142,24 @@ icaltimetype untilValue(Date instant, const CivilTime &start)
     return CivilTime::at(instant, CivilZone::utc(), false).toIcal();
 }
 
+icaltimetype reformedUntil(const icaltimetype &until, const CivilZone &was, const CivilTime &start)
+{
+    const bool utc = icaltime_is_utc(until);
+    const bool inForm = start.isDate || until.is_date ? start.isDate == (until.is_date != 0)
+                                                      : utc == (start.zone.kind() != CivilZone::Kind::Floating);
+    if (icaltime_is_null_time(until) || inForm)
+        return until;
+    CivilTime wall = CivilTime::fromIcal(until, utc ? CivilZone::utc() : was);
+    if (wall.isDate) {
+        wall.isDate = false;
+        wall.time = QTime(23, 59, 59);
+    } else {
+        wall = CivilTime::at(wall.instant(), was, false);
+    }
+    wall.zone = start.isDate ? CivilZone::floating() : start.zone;
+    return untilValue(wall.instant(), start);
+}
+
 RecurrenceRule read(icalproperty *property, const CivilTime &start)
 {
     const icalrecurrencetype rule = icalproperty_get_rrule(property);

@@ -43,4 +43,8 @@ private:
 // all-day series, UTC for zoned ones, floating otherwise.
 icaltimetype untilValue(Date instant, const CivilTime &start);
 
+// `until`, read against a start in `was`, in the form untilValue gives for `start`: the same
+// wall clock (a date stands for the whole of its day), or `until` itself when in that form.
+icaltimetype reformedUntil(const icaltimetype &until, const CivilZone &was, const CivilTime &start);
+
 } // namespace talvor::RuleCodec

@@ -76,6 +76,9 @@ private Q_SLOTS:
     void reminderDates();
     void repeatingReminderStartsAtItsDue_data();
     void repeatingReminderStartsAtItsDue();
+    void repeatingReminderEndsInTheFormOfItsStart_data();
+    void repeatingReminderEndsInTheFormOfItsStart();
+    void dueTakesThePlaceOfADuration();
     void writerTouchesOnlyChangedGroups();
     void changedTextKeepsItsParameters_data();
     void changedTextKeepsItsParameters();
@@ -471,6 +474,80 @@ void CodecTest::repeatingReminderStartsAtItsDue()
                                    ItemField::StartComponents | ItemField::Rules, {}, Date()));
     QVERIFY(ical::serialize(calendar.get()).contains("DTSTART;VALUE=DATE:20250401"));
     QCOMPARE(readItem(calendar).fields.startComponents, own.startComponents);
+}
+
+void CodecTest::repeatingReminderEndsInTheFormOfItsStart_data()
+{
+    // The reminder is created with `created` as its due, then moved to `due` when they differ.
+    QTest::addColumn<DateComponents>("created");
+    QTest::addColumn<DateComponents>("due");
+    QTest::addColumn<Date>("lastOccurrence");
+    QTest::addColumn<QByteArray>("until");
+
+    const DateComponents day = DateComponents::dateOnly(2025, 4, 15);
+    DateComponents floating = day;
+    floating.hour = 10;
+    floating.minute = 30;
+    DateComponents zoned = floating;
+    zoned.timeZoneIdentifier = QStringLiteral("America/New_York");
+    const Date newYork = Date::fromDateTime(QDateTime(QDate(2025, 4, 17), QTime(10, 30), QTimeZone("America/New_York")));
+
+    QTest::newRow("date only") << day << day << berlin(2025, 4, 17) << QByteArray("UNTIL=20250417");
+    QTest::newRow("floating") << floating << floating << berlin(2025, 4, 17, 10, 30) << QByteArray("UNTIL=20250417T235959");
+    QTest::newRow("zoned") << zoned << zoned << newYork << QByteArray("UNTIL=20250418T035959Z");
+    // A due that takes or drops its time of day takes the end along into its new form.
+    QTest::newRow("date only, then timed") << day << floating << berlin(2025, 4, 17, 10, 30)
+                                           << QByteArray("UNTIL=20250417T235959");
+    QTest::newRow("date only, then zoned") << day << zoned << newYork << QByteArray("UNTIL=20250418T035959Z");
+    QTest::newRow("timed, then date only") << floating << day << berlin(2025, 4, 17) << QByteArray("UNTIL=20250417");
+    QTest::newRow("zoned, then floating") << zoned << floating << berlin(2025, 4, 17, 10, 30)
+                                          << QByteArray("UNTIL=20250417T235959");
+}
+
+void CodecTest::repeatingReminderEndsInTheFormOfItsStart()
+{
+    QFETCH(DateComponents, created);
+    QFETCH(DateComponents, due);
+    QFETCH(Date, lastOccurrence);
+    QFETCH(QByteArray, until);
+    std::lock_guard lock(ical::mutex());
+    ical::Component calendar(icalcomponent_new_vcalendar());
+    ItemFields fields;
+    fields.title = QStringLiteral("Stretch");
+    fields.dueComponents = created;
+    // The end the editors give: the last second of the day picked, in the zone of the due.
+    const QTimeZone zone(created.timeZoneIdentifier.value_or(QStringLiteral("Europe/Berlin")).toUtf8());
+    const Date end = Date::fromDateTime(QDateTime(QDate(2025, 4, 17), QTime(23, 59, 59), zone));
+    fields.rules = {RecurrenceRule::simple(RecurrenceFrequency::Daily, 1, RecurrenceEnd::byDate(end))};
+    QVERIFY(ComponentWriter::create(calendar.get(), EntityType::Reminder, QStringLiteral("codec@example.com"), fields, Date()));
+    if (!(due == created)) {
+        ItemFields moved = readItem(calendar).fields;
+        moved.dueComponents = due;
+        QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), moved, ItemField::DueComponents,
+                                       {}, Date()));
+    }
+    // UNTIL takes the value type of the DTSTART written from the due, in UTC when that has a zone.
+    const QString rule = ical::valueText(ical::firstProperty(item(calendar), ICAL_RRULE_PROPERTY));
+    QVERIFY2(rule.split(u';').contains(QString::fromLatin1(until)), qPrintable(rule));
+    // The last day's occurrence stays in the series.
+    const ComponentData read = readItem(calendar);
+    QCOMPARE(read.fields.rules.size(), 1);
+    QVERIFY(read.fields.rules.front().end && read.fields.rules.front().end->endDate);
+    QVERIFY(*read.fields.rules.front().end->endDate >= lastOccurrence);
+}
+
+void CodecTest::dueTakesThePlaceOfADuration()
+{
+    // A task may end DURATION after its start instead of at a DUE, never both.
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250415T090000\r\nDURATION:PT2H\r\n", "VTODO");
+    const ComponentData read = readItem(calendar);
+    ItemFields due = read.fields;
+    due.dueComponents = DateComponents::dateOnly(2025, 4, 16);
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, due, ItemField::DueComponents, {}, Date()));
+    QVERIFY(ical::firstProperty(item(calendar), ICAL_DUE_PROPERTY));
+    QVERIFY(!ical::firstProperty(item(calendar), ICAL_DURATION_PROPERTY));
+    QCOMPARE(readItem(calendar).fields.startComponents, read.fields.startComponents);
 }
 
 void CodecTest::writerTouchesOnlyChangedGroups()
