@@ -139,9 +139,13 @@ QCoro::Task<> PersonInspectorModel::createContact()
         m_contacts->createContact(person.name, std::nullopt, person.email);
     const Result<QString, ContactStoreError> created = co_await creating;
     if (created) {
-        PersonNode linked = person;
-        linked.contactID = *created;
-        people.upsertPerson(linked);
+        // The person as it is now: chips chosen meanwhile stay, and a person deleted
+        // meanwhile is not brought back.
+        if (const PersonNode *current = people.person(person.id)) {
+            PersonNode linked = *current;
+            linked.contactID = *created;
+            people.upsertPerson(linked);
+        }
     } else if (showError) {
         showError(contactFailureText(created.error().description()));
     }

@@ -195,6 +195,55 @@ private Q_SLOTS:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // The contact is written on another thread; the person may be edited meanwhile.
+    void contactCreationKeepsEditsMadeMeanwhile_data()
+    {
+        QTest::addColumn<bool>("byCategory");
+        QTest::addColumn<Familiarity>("familiarity");
+        QTest::addColumn<std::optional<QString>>("category");
+        QTest::newRow("familiarity chip") << false << Familiarity::Close << std::optional<QString>();
+        QTest::newRow("category chip") << true << Familiarity::Friend << std::optional(u"partners"_s);
+    }
+    void contactCreationKeepsEditsMadeMeanwhile()
+    {
+        QFETCH(bool, byCategory);
+        QFETCH(Familiarity, familiarity);
+        QFETCH(std::optional<QString>, category);
+        PanelsFixture f;
+        auto ben = f.inspector(u"ben"_s);
+        QCoro::Task<> creating = ben->createContact();
+        QVERIFY(ben->isCreatingContact());
+        if (byCategory)
+            ben->toggleCategory(f.graph.people.familiarityTags().at(0));
+        else
+            ben->chooseFamiliarity(Familiarity::Close);
+        QCoro::waitFor(std::move(creating));
+        const PersonNode &stored = f.person(u"ben"_s);
+        QVERIFY(stored.contactID);
+        QCOMPARE(stored.familiarity, familiarity);
+        QCOMPARE(stored.customFamiliarityID, category);
+        QCOMPARE(ben->person(), stored);
+    }
+
+    void aPersonDeletedWhileItsContactIsCreatedStaysDeleted()
+    {
+        PanelsFixture f;
+        auto ben = f.inspector(u"ben"_s);
+        QCoro::Task<> creating = ben->createContact();
+        QVERIFY(ben->isCreatingContact());
+        ben->deleteFromMap();
+        ben.reset();
+        QCoro::waitFor(std::move(creating));
+        QCOMPARE(f.graph.people.person(u"ben"_s), nullptr);
+        QVERIFY(f.graph.store.flush());
+        QFile file(f.graph.folder.filePath(GraphFile::fileName));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto saved = GraphFile::decode(file.readAll(), f.graph.clock.now());
+        QVERIFY(saved);
+        QCOMPARE(findByID(saved->graph.people, u"ben"_s), nullptr);
+        QVERIFY(f.errors.isEmpty());
+    }
+
     void aContactThatCannotBeCreatedIsTold()
     {
         PanelsFixture f(true);
