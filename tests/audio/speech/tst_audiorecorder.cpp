@@ -104,6 +104,31 @@ private Q_SLOTS:
         QVERIFY(describeAudioFailure(refused.error()).startsWith(QStringLiteral("Could not open the microphone")));
         QVERIFY(!recorder.currentSink());
     }
+
+    // A stop while the server has not answered yet ends the start: the capture the server
+    // then opens is closed at once, and nothing reaches the sink.
+    void aStopBeforeTheServerAnswersEndsTheStart()
+    {
+        AudioStoreFixture f;
+        const AudioSessionHandle session = beginDictation(f);
+        auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
+        AudioRecorder recorder;
+        server().pause();
+        QCoro::Task<Result<void, AudioFailure>> starting = recorder.start(sink);
+        QVERIFY(!recorder.stop());
+        server().resume();
+        const Result<void, AudioFailure> started = waitForTask(starting);
+        QVERIFY(!started);
+        QCOMPARE(started.error(), AudioRecorder::stoppedBeforeStartFailure());
+        QVERIFY(!recorder.currentSink());
+        // While the next recording hears the microphone, the first sink gets nothing.
+        auto next = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
+        QVERIFY(waitForTask(recorder.start(next)));
+        QVERIFY(server().speakIntoMicrophone(oneSecondTone()));
+        QTRY_VERIFY_WITH_TIMEOUT(next->enqueuedSamples() >= 16000, 10000);
+        QCOMPARE(recorder.stop(), next);
+        QCOMPARE(sink->enqueuedSamples(), 0);
+    }
 };
 
 TALVOR_TEST_MAIN(AudioRecorderTest)
