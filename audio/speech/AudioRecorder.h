@@ -4,10 +4,10 @@
 #include "core/Result.h"
 #include "platform/audio/PulseAudioCapture.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 namespace talvor {
 
@@ -22,18 +22,24 @@ public:
     AudioRecorder(const AudioRecorder &) = delete;
     AudioRecorder &operator=(const AudioRecorder &) = delete;
 
-    // Starts feeding `sink`. On failure nothing runs and the sink is neither kept nor finished.
-    Result<void, AudioFailure> start(std::shared_ptr<AudioChunkSink> sink);
+    // Starts feeding `sink`. The sound server is reached off the caller's thread, so that a
+    // server that does not answer (the client library waits 30 s for it) never holds up the
+    // caller's event loop. On failure nothing runs and the sink is neither kept nor finished;
+    // a stop, or the recorder's end, before the server answered makes the start fail.
+    QCoro::Task<Result<void, AudioFailure>> start(std::shared_ptr<AudioChunkSink> sink);
     // Stops the capture, waits for the buffer being delivered and hands back the sink it fed
     // (none when it was not running); the caller finishes it.
     std::shared_ptr<AudioChunkSink> stop();
     // The sink being fed, for the owner's failure poll.
     std::shared_ptr<AudioChunkSink> currentSink() const;
 
+    // What a start answers when a stop came before the sound server did.
+    static AudioFailure stoppedBeforeStartFailure();
+
+    struct Shared;
+
 private:
-    PulseAudioCapture m_capture;
-    mutable std::mutex m_lock;
-    std::shared_ptr<AudioChunkSink> m_sink;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace talvor

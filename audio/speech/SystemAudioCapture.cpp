@@ -33,11 +33,13 @@ AudioFailure SystemAudioCapture::stoppedFailure()
                                       u"Recording of the computer's sound was already stopped.")};
 }
 
-Result<void, AudioFailure> SystemAudioCapture::start()
+QCoro::Task<Result<void, AudioFailure>> SystemAudioCapture::start()
 {
     if (m_stopRequested)
-        return Failure{stoppedFailure()};
-    return m_recorder.start(m_sink);
+        co_return Failure{stoppedFailure()};
+    QCoro::Task<Result<void, AudioFailure>> starting = m_recorder.start(m_sink);
+    Result<void, AudioFailure> started = co_await starting;
+    co_return started;
 }
 
 void SystemAudioCapture::shutdown()

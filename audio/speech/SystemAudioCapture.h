@@ -42,8 +42,8 @@ public:
     SystemAudioCapture &operator=(const SystemAudioCapture &) = delete;
 
     // Starts feeding the sink. Fails when the sound server refuses, and after a stop (the
-    // capture is then over for good).
-    Result<void, AudioFailure> start();
+    // capture is then over for good), also one that came while the server was being reached.
+    QCoro::Task<Result<void, AudioFailure>> start();
     // Ends the capture and finishes the sink, once; the outcome is the sink's first failure,
     // else the store's.
     QCoro::Task<Result<void, AudioFailure>> stop();

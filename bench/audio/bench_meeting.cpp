@@ -123,7 +123,7 @@ public:
 // A source that delivers ten minutes of audio the moment it starts.
 class TenMinutes : public MeetingAudioSource {
 public:
-    Result<void, AudioFailure> start(std::shared_ptr<AudioChunkSink> sink) override
+    QCoro::Task<Result<void, AudioFailure>> start(std::shared_ptr<AudioChunkSink> sink) override
     {
         m_sink = std::move(sink);
         // Ten buffers of a minute each stay well within the sink's queue.
@@ -132,7 +132,7 @@ public:
             minute[t] = 0.3f * float(std::sin(2 * M_PI * 140 * double(t) / 16000.0));
         for (int m = 0; m < 10; ++m)
             m_sink->append(minute);
-        return {};
+        co_return Result<void, AudioFailure>{};
     }
     std::shared_ptr<AudioChunkSink> stop() override { return std::exchange(m_sink, nullptr); }
     std::shared_ptr<AudioChunkSink> currentSink() const override { return m_sink; }

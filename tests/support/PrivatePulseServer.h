@@ -74,6 +74,9 @@ public:
     }
 
     bool isReady() const { return m_ready; }
+    // The server stops answering, as a frozen one does, until it resumes.
+    void pause() { ::kill(pid_t(m_server.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(m_server.processId()), SIGCONT); }
     QString microphonePipe() const { return m_folder.filePath(QStringLiteral("microphone.fifo")); }
 
     // What the microphone hears next: 16 kHz mono float samples, fed as a microphone gives them,

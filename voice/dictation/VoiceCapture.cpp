@@ -111,29 +111,31 @@ QCoro::Task<> VoiceCapture::start()
         else
             sink = std::make_shared<AudioChunkSink>(*session, AudioTrackKind::Microphone, store, sessionSamples);
     }
-    if (!failure && (!self || !holds(token))) {
-        // A cancel came while the store was busy: undo quietly.
-        QCoro::Task<Result<void, AudioFailure>> finishing = sink->finish();
-        std::ignore = co_await finishing; // the session goes anyway
-        QCoro::Task<AudioRecoveryStore::Outcome<void>> discarding = store.discardSession(*session);
-        std::ignore = co_await discarding; // nothing is left to report to
+    // A cancel may come while the store or the sound server is busy: the start then undoes
+    // quietly what it made.
+    const auto current = [&self, this, &token] { return self && holds(token); };
+    bool capturing = false;
+    if (!failure && current()) {
+        QCoro::Task<Result<void, AudioFailure>> starting = m_recorder.start(sink);
+        const Result<void, AudioFailure> started = co_await starting;
+        if (!started)
+            failure = started.error();
+        else
+            capturing = true;
+    }
+    if (!failure && current()) {
+        m_session = *session;
+        m_token.reset();
+        setState(State::Recording);
+        m_startedAt.emplace();
+        m_startedAt->start();
+        m_monitor.start();
+        if (modelInstalled)
+            m_options.model->prewarmIfPossible();
         co_return;
     }
-    if (!failure) {
-        Result<void, AudioFailure> recording = m_recorder.start(sink);
-        if (recording) {
-            m_session = *session;
-            m_token.reset();
-            setState(State::Recording);
-            m_startedAt.emplace();
-            m_startedAt->start();
-            m_monitor.start();
-            if (modelInstalled)
-                m_options.model->prewarmIfPossible();
-            co_return;
-        }
-        failure = recording.error();
-    }
+    if (capturing && self)
+        m_recorder.stop();
     if (sink) {
         QCoro::Task<Result<void, AudioFailure>> finishing = sink->finish();
         std::ignore = co_await finishing; // the session is discarded next
@@ -142,7 +144,7 @@ QCoro::Task<> VoiceCapture::start()
         QCoro::Task<AudioRecoveryStore::Outcome<void>> discarding = store.discardSession(*session);
         std::ignore = co_await discarding; // the start's own failure is what the user sees
     }
-    if (self && holds(token)) {
+    if (failure && current()) {
         m_token.reset();
         setLastError(dictationStopReason(*failure));
         setState(State::Idle);

@@ -12,8 +12,9 @@ namespace talvor {
 class MeetingAudioSource {
 public:
     virtual ~MeetingAudioSource() = default;
-    // On failure nothing runs and the sink is neither kept nor finished.
-    virtual Result<void, AudioFailure> start(std::shared_ptr<AudioChunkSink> sink) = 0;
+    // On failure nothing runs and the sink is neither kept nor finished. The caller's event
+    // loop goes on while the source starts; a stop meanwhile makes the start fail.
+    virtual QCoro::Task<Result<void, AudioFailure>> start(std::shared_ptr<AudioChunkSink> sink) = 0;
     // Stops and hands back the sink it fed (none when it was not running); the caller
     // finishes it.
     virtual std::shared_ptr<AudioChunkSink> stop() = 0;
@@ -26,7 +27,7 @@ using MeetingAudioSourceFactory = std::function<std::unique_ptr<MeetingAudioSour
 class RecorderAudioSource : public MeetingAudioSource {
 public:
     explicit RecorderAudioSource(CapturedSound sound) : m_recorder(sound) {}
-    Result<void, AudioFailure> start(std::shared_ptr<AudioChunkSink> sink) override
+    QCoro::Task<Result<void, AudioFailure>> start(std::shared_ptr<AudioChunkSink> sink) override
     {
         return m_recorder.start(std::move(sink));
     }

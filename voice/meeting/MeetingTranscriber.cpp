@@ -95,15 +95,19 @@ QCoro::Task<> MeetingTranscriber::discardQuietly(AudioSessionHandle session)
     m_currentSession.reset();
 }
 
-QCoro::Task<> MeetingTranscriber::stopAndDropSystemCapture()
+QCoro::Task<> MeetingTranscriber::stopAndDrop(std::unique_ptr<MeetingAudioSource> capture)
 {
-    std::unique_ptr<MeetingAudioSource> capture = std::move(m_systemCapture);
     if (!capture)
         co_return;
     if (std::shared_ptr<AudioChunkSink> sink = capture->stop()) {
         QCoro::Task<Result<void, AudioFailure>> finishing = sink->finish();
         co_await finishing;
     }
+}
+
+QCoro::Task<> MeetingTranscriber::stopAndDropSystemCapture()
+{
+    return stopAndDrop(std::move(m_systemCapture));
 }
 
 // --- Recording ------------------------------------------------------------------------------
@@ -162,14 +166,18 @@ QCoro::Task<> MeetingTranscriber::startMeetingRecording(QString eventTitle)
         bool capturing = false;
         if (opened) {
             auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::System, store, maximumTrackSamples);
-            m_systemCapture = m_services.audioSources(CapturedSound::SystemOutput);
-            capturing = bool(m_systemCapture->start(sink));
-            if (!capturing)
-                co_await stopAndDropSystemCapture();
+            // Kept here while it starts, so that only a start still current takes it.
+            std::unique_ptr<MeetingAudioSource> capture = m_services.audioSources(CapturedSound::SystemOutput);
+            QCoro::Task<Result<void, AudioFailure>> startingSystem = capture->start(sink);
+            capturing = bool(co_await startingSystem);
+            if (capturing && current())
+                m_systemCapture = std::move(capture);
+            else if (capturing)
+                co_await stopAndDrop(std::move(capture));
         }
         if (!current()) {
-            co_await stopAndDropSystemCapture();
-            co_await discardQuietly(session);
+            QCoro::Task<AudioRecoveryStore::Outcome<void>> discarding = store.discardSession(session);
+            co_await discarding; // the reset that ended this start reports for it
             co_return;
         }
         // The recording goes on with the microphone alone; the reason is not shown.
@@ -195,10 +203,19 @@ QCoro::Task<> MeetingTranscriber::startMeetingRecording(QString eventTitle)
     }
     auto microphoneSink =
         std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, store, maximumTrackSamples);
-    const auto started = m_microphone->start(microphoneSink);
-    if (!started) {
+    QCoro::Task<Result<void, AudioFailure>> startingMicrophone = m_microphone->start(microphoneSink);
+    const auto started = co_await startingMicrophone;
+    if (!started || !current()) {
+        if (started)
+            m_microphone->stop();
         QCoro::Task<Result<void, AudioFailure>> finishing = microphoneSink->finish();
         co_await finishing;
+        if (!current()) {
+            // A reset came while the sound server was being reached; it dropped the rest.
+            QCoro::Task<AudioRecoveryStore::Outcome<void>> discarding = store.discardSession(session);
+            co_await discarding;
+            co_return;
+        }
         co_await stopAndDropSystemCapture();
         co_await discardQuietly(session);
         failStart(started.error());

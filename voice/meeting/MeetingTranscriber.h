@@ -127,6 +127,7 @@ private:
     void tick();
     void stopTicker();
     QCoro::Task<> discardQuietly(AudioSessionHandle session);
+    static QCoro::Task<> stopAndDrop(std::unique_ptr<MeetingAudioSource> capture);
     QCoro::Task<> stopAndDropSystemCapture();
     QCoro::Task<> finishMeetingTranscription(std::optional<QString> language, QUuid token,
                                              std::optional<AudioFailure> stopError);

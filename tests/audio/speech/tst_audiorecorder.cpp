@@ -37,7 +37,7 @@ private Q_SLOTS:
         const AudioSessionHandle session = beginDictation(f);
         auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
         AudioRecorder recorder;
-        QVERIFY(recorder.start(sink));
+        QVERIFY(waitForTask(recorder.start(sink)));
         QCOMPARE(recorder.currentSink(), sink);
         // One second of a tone, then silence.
         const QList<float> tone = oneSecondTone();
@@ -64,7 +64,7 @@ private Q_SLOTS:
         f.beginTrack(session, AudioTrackKind::System);
         AudioRecorder recorder(CapturedSound::SystemOutput);
         auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::System, *f.store, 115200000);
-        QVERIFY(recorder.start(sink));
+        QVERIFY(waitForTask(recorder.start(sink)));
         const QList<float> tone = oneSecondTone();
         // Another program plays the tone on the default output.
         QProcess player;
@@ -90,7 +90,7 @@ private Q_SLOTS:
         const AudioSessionHandle session = beginDictation(f);
         auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
         AudioRecorder recorder;
-        QVERIFY(recorder.start(sink));
+        QVERIFY(waitForTask(recorder.start(sink)));
         stopServer();
         QTRY_VERIFY_WITH_TIMEOUT(sink->currentFailure().has_value(), 10000);
         QVERIFY(std::holds_alternative<AudioSourceError>(*sink->currentFailure()));
@@ -99,10 +99,35 @@ private Q_SLOTS:
 
         // Without a server, starting fails and keeps nothing.
         auto next = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
-        const auto refused = recorder.start(next);
+        const auto refused = waitForTask(recorder.start(next));
         QVERIFY(!refused);
         QVERIFY(describeAudioFailure(refused.error()).startsWith(QStringLiteral("Could not open the microphone")));
         QVERIFY(!recorder.currentSink());
+    }
+
+    // A stop while the server has not answered yet ends the start: the capture the server
+    // then opens is closed at once, and nothing reaches the sink.
+    void aStopBeforeTheServerAnswersEndsTheStart()
+    {
+        AudioStoreFixture f;
+        const AudioSessionHandle session = beginDictation(f);
+        auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
+        AudioRecorder recorder;
+        server().pause();
+        QCoro::Task<Result<void, AudioFailure>> starting = recorder.start(sink);
+        QVERIFY(!recorder.stop());
+        server().resume();
+        const Result<void, AudioFailure> started = waitForTask(starting);
+        QVERIFY(!started);
+        QCOMPARE(started.error(), AudioRecorder::stoppedBeforeStartFailure());
+        QVERIFY(!recorder.currentSink());
+        // While the next recording hears the microphone, the first sink gets nothing.
+        auto next = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
+        QVERIFY(waitForTask(recorder.start(next)));
+        QVERIFY(server().speakIntoMicrophone(oneSecondTone()));
+        QTRY_VERIFY_WITH_TIMEOUT(next->enqueuedSamples() >= 16000, 10000);
+        QCOMPARE(recorder.stop(), next);
+        QCOMPARE(sink->enqueuedSamples(), 0);
     }
 };
 

@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         SystemTrack t;
         SystemAudioCapture capture(t.sink);
-        QVERIFY(capture.start());
+        QVERIFY(waitForTask(capture.start()));
         QVERIFY(playTone());
         QTRY_VERIFY_WITH_TIMEOUT(t.sink->enqueuedSamples() >= 12000, 10000);
         QVERIFY(waitForTask(capture.stop()));
@@ -79,7 +79,7 @@ private Q_SLOTS:
     {
         SystemTrack t;
         SystemAudioCapture capture(t.sink);
-        QVERIFY(capture.start());
+        QVERIFY(waitForTask(capture.start()));
         // The server goes away: the sink records the failure, which every stop reports.
         stopServer();
         QTRY_VERIFY_WITH_TIMEOUT(t.sink->currentFailure().has_value(), 10000);
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(describeAudioFailure(late.error()), describeAudioFailure(a.error()));
         QVERIFY(t.trackFinished());
 
-        const auto restarted = capture.start();
+        const auto restarted = waitForTask(capture.start());
         QVERIFY(!restarted);
         QCOMPARE(describeAudioFailure(restarted.error()), describeAudioFailure(SystemAudioCapture::stoppedFailure()));
     }
@@ -106,7 +106,7 @@ private Q_SLOTS:
         SystemAudioCapture capture(t.sink);
         QVERIFY(waitForTask(capture.stop()));
         QVERIFY(t.trackFinished());
-        QVERIFY(!capture.start());
+        QVERIFY(!waitForTask(capture.start()));
         QCOMPARE(t.sink->enqueuedSamples(), 0);
     }
 
@@ -115,7 +115,7 @@ private Q_SLOTS:
         SystemTrack t;
         {
             SystemAudioCapture capture(t.sink);
-            QVERIFY(capture.start());
+            QVERIFY(waitForTask(capture.start()));
             QVERIFY(playTone());
             QTRY_VERIFY_WITH_TIMEOUT(t.sink->enqueuedSamples() > 0, 10000);
         }

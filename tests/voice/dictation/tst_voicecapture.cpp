@@ -5,6 +5,7 @@
 #include "tests/diagnostics/CenterFixture.h"
 #include "tests/ai/speech/TinyWhisperModel.h"
 #include "tests/support/PulseServerTest.h"
+#include "tests/support/SilentPulseServer.h"
 #include "tests/support/SpokenText.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/Tone.h"
@@ -246,6 +247,24 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
         QCOMPARE(*s.capture->lastError(),
                  u"Could not open the microphone: the sound server (PulseAudio or PipeWire) is not running."_s);
         QVERIFY(s.listed().isEmpty());
+    }
+
+    void aSoundServerThatDoesNotAnswerHoldsUpNeitherTheWindowNorACancel()
+    {
+        Service s;
+        SilentPulseServer frozen;
+        QVERIFY(frozen.isListening());
+        QCoro::Task<> starting = s.capture->start();
+        // The event loop goes on while the start waits for the server's answer.
+        QVERIFY(QTest::qWaitFor([&] { return frozen.hasWaitingClient(); }, 10000));
+        QCOMPARE(s.capture->state(), State::Starting);
+        s.capture->cancel();
+        QCOMPARE(s.capture->state(), State::Idle);
+        frozen.hangUp();
+        waitForTask(starting);
+        QCOMPARE(s.capture->state(), State::Idle);
+        QVERIFY(!s.capture->lastError());
+        QVERIFY(QDir(s.f.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void anUnclaimedHandoffExpiresAndAnAbandonedOneReturnsToRecovery()

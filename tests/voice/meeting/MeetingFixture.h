@@ -52,14 +52,14 @@ public:
     explicit FakeSource(Script &script) : m_script(script) { m_script.made.append(this); }
     ~FakeSource() override { m_script.made.removeOne(this); }
 
-    Result<void, AudioFailure> start(std::shared_ptr<AudioChunkSink> sink) override
+    QCoro::Task<Result<void, AudioFailure>> start(std::shared_ptr<AudioChunkSink> sink) override
     {
         if (m_script.refuseStart)
-            return Failure{AudioFailure(AudioSourceError{QStringLiteral("No such device")})};
+            co_return Failure{AudioFailure(AudioSourceError{QStringLiteral("No such device")})};
         m_sink = std::move(sink);
         if (!m_script.samplesOnStart.isEmpty())
             m_sink->append(m_script.samplesOnStart);
-        return {};
+        co_return Result<void, AudioFailure>{};
     }
     std::shared_ptr<AudioChunkSink> stop() override { return std::exchange(m_sink, nullptr); }
     std::shared_ptr<AudioChunkSink> currentSink() const override { return m_sink; }

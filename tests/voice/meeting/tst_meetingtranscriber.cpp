@@ -1,4 +1,5 @@
 #include "tests/voice/meeting/MeetingFixture.h"
+#include "tests/support/SilentPulseServer.h"
 #include "tests/support/TestMain.h"
 
 #include <QCoro/QCoroSignal>
@@ -132,6 +133,38 @@ private Q_SLOTS:
         QVERIFY(!t.currentSession());
         QTRY_VERIFY(f.sessionFolders().isEmpty());
         QVERIFY(!f.microphone.made.first()->currentSink());
+    }
+
+    void aSoundServerThatDoesNotAnswerHoldsUpNeitherTheWindowNorAReset_data()
+    {
+        QTest::addColumn<bool>("systemAudio");
+        QTest::newRow("microphone") << false;
+        QTest::newRow("computer's sound first") << true;
+    }
+    void aSoundServerThatDoesNotAnswerHoldsUpNeitherTheWindowNorAReset()
+    {
+        QFETCH(bool, systemAudio);
+        MeetingFixture f;
+        SilentPulseServer frozen;
+        QVERIFY(frozen.isListening());
+        MeetingTranscriberServices services = f.services();
+        services.audioSources = &RecorderAudioSource::make;
+        f.transcriber = std::make_unique<MeetingTranscriber>(f.notes, services);
+        f.settleRecoveryCheck();
+        MeetingTranscriber &t = *f.transcriber;
+        t.setIncludeSystemAudio(systemAudio);
+        QCoro::Task<> starting = t.startMeetingRecording(u"Weekly"_s);
+        // The event loop goes on while the start waits for the server's answer.
+        QVERIFY(QTest::qWaitFor([&] { return frozen.hasWaitingClient(); }, 10000));
+        QCOMPARE(t.state(), State::Preparing);
+        QVERIFY(waitForTask(t.reset()));
+        QCOMPARE(t.state(), State::Idle);
+        frozen.hangUp();
+        waitForTask(starting);
+        QCOMPARE(t.state(), State::Idle);
+        QVERIFY(!t.lastError());
+        QCOMPARE(t.systemAudioStatus(), SystemAudioStatus::Off);
+        QTRY_VERIFY(f.sessionFolders().isEmpty());
     }
 
     void theComputersSoundIsASecondTrackWhenItCanBeHad()
