@@ -7,6 +7,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -116,6 +117,42 @@ private Q_SLOTS:
         shown.settle();
         // With the last proposal gone only the empty line shows.
         QVERIFY(!shown.find<QWidget>(u"slots.pending.message"_s)->isVisible());
+    }
+
+    // A guest's name and a server's answer reach the pending tab from outside the program:
+    // markup in them is shown as written, never drawn.
+    void pendingTabShowsOutsideTextsAsWritten_data()
+    {
+        QTest::addColumn<QString>("guestName");
+        QTest::addColumn<QString>("serverMessage");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("guest name") << u"<b>Ana</b>"_s << QString() << u"<b>Ana</b> · ana@example.test"_s;
+        QTest::newRow("server answer") << u"Ana"_s << u"<h1>503</h1> Service Unavailable"_s
+                                       << u"Couldn't book: <h1>503</h1> Service Unavailable"_s;
+    }
+
+    void pendingTabShowsOutsideTextsAsWritten()
+    {
+        QFETCH(QString, guestName);
+        QFETCH(QString, serverMessage);
+        QFETCH(QString, shown);
+        PanelFixture fixture;
+        fixture.outcome = InviteOutcome::failed(serverMessage);
+        QVERIFY(fixture.store->add(offer(u"Sync"_s, guestName)));
+        Shown panel(fixture);
+        panel.panel->showTab(SlotProposalPanel::Tab::Pending);
+        panel.settle();
+        if (!serverMessage.isEmpty())
+            panel.window->findChildren<QPushButton *>(u"slots.pending.book"_s).at(0)->click();
+        const auto showing = [&panel, &shown]() -> QLabel * {
+            for (QLabel *label : panel.window->findChildren<QLabel *>()) {
+                if (label->text() == shown && label->isVisible())
+                    return label;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(showing());
+        QCOMPARE(showing()->textFormat(), Qt::PlainText);
     }
 
     void screens_data() { addSchemeRows(); }
