@@ -4,10 +4,10 @@
 #include "slots/view/SlotProposalPanel.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/slots/model/PanelFixture.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -125,34 +125,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("guestName");
         QTest::addColumn<QString>("serverMessage");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("guest name") << u"<b>Ana</b>"_s << QString() << u"<b>Ana</b> · ana@example.test"_s;
-        QTest::newRow("server answer") << u"Ana"_s << u"<h1>503</h1> Service Unavailable"_s
-                                       << u"Couldn't book: <h1>503</h1> Service Unavailable"_s;
+        QTest::newRow("guest name") << markupTitle << QString();
+        QTest::newRow("server answer") << u"Ana"_s << markupTitle;
     }
 
     void pendingTabShowsOutsideTextsAsWritten()
     {
         QFETCH(QString, guestName);
         QFETCH(QString, serverMessage);
-        QFETCH(QString, shown);
         PanelFixture fixture;
         fixture.outcome = InviteOutcome::failed(serverMessage);
         QVERIFY(fixture.store->add(offer(u"Sync"_s, guestName)));
-        Shown panel(fixture);
-        panel.panel->showTab(SlotProposalPanel::Tab::Pending);
-        panel.settle();
-        if (!serverMessage.isEmpty())
-            panel.window->findChildren<QPushButton *>(u"slots.pending.book"_s).at(0)->click();
-        const auto showing = [&panel, &shown]() -> QLabel * {
-            for (QLabel *label : panel.window->findChildren<QLabel *>()) {
-                if (label->text() == shown && label->isVisible())
-                    return label;
-            }
-            return nullptr;
-        };
-        QTRY_VERIFY(showing());
-        QCOMPARE(showing()->textFormat(), Qt::PlainText);
+        Shown shown(fixture);
+        shown.panel->showTab(SlotProposalPanel::Tab::Pending);
+        shown.settle();
+        if (!serverMessage.isEmpty()) {
+            shown.window->findChildren<QPushButton *>(u"slots.pending.book"_s).at(0)->click();
+            QTRY_VERIFY(!fixture.booked.isEmpty() && shown.find<QWidget>(u"slots.pending.message"_s)->isVisible());
+        }
+        QCOMPARE(markupShownLiterally(*shown.window), QString());
     }
 
     void screens_data() { addSchemeRows(); }
