@@ -3,11 +3,11 @@
 #include "core/UuidText.h"
 #include "planning/records/IdentityEdge.h"
 #include "planning/records/PlanningRecordTypes.h"
+#include "planning/records/PlanningTextRules.h"
 #include "planning/records/RevisionGraph.h"
 #include "planning/store/PlanningReferenceResolution.h"
 #include "store/gateway/EventLinkIdentity.h"
 
-#include <QTimeZone>
 
 #include <algorithm>
 
@@ -139,7 +139,7 @@ Result<void, PlanningBridgeError> LocalPlanningImport::moveRecreatedBlock(const 
         return Failure {PlanningBridgeError {start.error()}};
     revision.startMilliseconds = *start;
     revision.durationSeconds = receipt.duration;
-    revision.timeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    revision.timeZone = systemTimeZoneName();
     slot->revisions.append(revision);
     slot->revisions = sortedById(std::move(slot->revisions));
     return writeRecord(*slot, slot->id, PlanningRecordTypes::timeBlockV2);

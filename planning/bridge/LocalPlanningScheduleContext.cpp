@@ -4,6 +4,7 @@
 #include "core/UuidText.h"
 #include "core/json/JsonObjectReader.h"
 #include "planning/records/CanonicalPlanningCodec.h"
+#include "planning/records/PlanningTextRules.h"
 #include "planning/records/RevisionGraph.h"
 #include "planning/store/IdentityAliases.h"
 #include "planning/store/TimeBlockIndex.h"
@@ -12,7 +13,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +108,7 @@ LocalPlanningScheduleContext::build(const QList<SyncRecord> &before, const QList
     for (auto key = current->keyBegin(); key != current->keyEnd(); ++key)
         keys.insert(*key);
 
-    const QString timeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    const QString timeZone = systemTimeZoneName();
     LocalPlanningScheduleContext context;
     for (const QString &key : std::as_const(keys)) {
         const auto oldRow = old->constFind(key);

@@ -35,7 +35,7 @@ struct LocalPlanningScheduleContext {
 
     // One new revision for every reminder whose row differs between `before` and `after`,
     // on top of the heads of its history in `observed`: the start when the reminder is on
-    // the calendar, the duration of its row after (else before), the system time zone and a
+    // the calendar, the duration of its row after (else before), systemTimeZoneName() and a
     // random id. Repeated external identifiers on either side fail.
     static Result<LocalPlanningScheduleContext, PlanningStoreError> build(const QList<ScheduleStore::SyncRecord> &before,
                                                                         const QList<ScheduleStore::SyncRecord> &after,

@@ -24,6 +24,12 @@ bool isKnownTimeZone(const QString &text)
     return U_SUCCESS(status) && isSystemID;
 }
 
+QString systemTimeZoneName()
+{
+    const QString system = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    return isKnownTimeZone(system) ? system : QStringLiteral("UTC");
+}
+
 bool canonicallyEqualLists(const QStringList &a, const QStringList &b)
 {
     return a.size() == b.size()

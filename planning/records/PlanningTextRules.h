@@ -14,6 +14,10 @@ namespace talvor {
 // file names of the database that are no zones ("localtime") are not time zones here.
 bool isKnownTimeZone(const QString &text);
 
+// The zone a revision written on this computer names: the system's zone, or "UTC" where the
+// system gives its zone as a rule or an offset that names no zone (TZ="CET-1CEST,M3.5.0,M10.5.0/3").
+QString systemTimeZoneName();
+
 // Whether two lists hold canonically equivalent texts, element by element in order.
 bool canonicallyEqualLists(const QStringList &a, const QStringList &b);
 

@@ -38,7 +38,9 @@ PlanningStoreError writeError(const SqliteError &error)
     // (SQLITE_TOOBIG), never cut short.
     if (error.primaryCode() == SQLITE_TOOBIG)
         return liveDataError(LivePlanningTexts::databaseTooLarge);
-    return unsupported;
+    // Any other refusal is the file's or the disk's (full, failing, locked), never the
+    // record's: told as a failed save, the change it carried is tried again.
+    return liveDataError(LivePlanningTexts::databaseSaveFailed);
 }
 
 Result<void, PlanningStoreError> runWith(SqliteStatement &statement, const QList<SqliteValue> &values)
@@ -180,7 +182,7 @@ Result<void, PlanningStoreError> PlanningDatabase::save(const PlanningStoreState
     if (!transaction)
         return Failure{liveDataError(LivePlanningTexts::databaseSaveFailed)};
     if (whole && !database->exec(u"DELETE FROM members"_s))
-        return Failure{unsupported};
+        return Failure{liveDataError(LivePlanningTexts::databaseSaveFailed)};
     if (const Result<void, PlanningStoreError> written = writeRows(*database, rows, document); !written)
         return written;
     if (!transaction->commit())

@@ -28,7 +28,8 @@ PendingView::PendingView(PendingModel *model, QWidget *parent) : QWidget(parent)
                              QFont::Normal, ShellLabel::secondary, this);
     m_empty->setContentsMargins(0, 8, 0, 8);
     column->addWidget(m_empty);
-    m_message = new ShellLabel(QString(), 11, QFont::Normal, ShellLabel::secondary, this);
+    // Carries what a server answered a booking.
+    m_message = new DataLabel(QString(), 11, QFont::Normal, ShellLabel::secondary, this);
     m_message->setObjectName(QStringLiteral("slots.pending.message"));
     m_message->setWordWrap(true);
     column->addWidget(m_message);
@@ -72,7 +73,7 @@ QWidget *PendingView::card(const SlotProposal &proposal, QWidget *parent)
     names->addWidget(new DataLabel(proposal.title, 13, QFont::DemiBold, 1, card));
     const QString guest =
         proposal.guestName.isEmpty() ? proposal.guestEmail : proposal.guestName + QStringLiteral(" · ") + proposal.guestEmail;
-    names->addWidget(new ShellLabel(guest, 11, QFont::Normal, ShellLabel::secondary, card));
+    names->addWidget(new DataLabel(guest, 11, QFont::Normal, ShellLabel::secondary, card));
     header->addLayout(names);
     header->addStretch();
     if (sent) {

@@ -1,5 +1,7 @@
 #include "core/UuidText.h"
 #include "planning/bridge/LocalPlanningBridge.h"
+#include "core/sqlite/SqliteDatabase.h"
+#include "planning/store/PlanningDatabase.h"
 #include "planning/store/SelectedRecords.h"
 #include "tests/planning/bridge/BridgeFixtures.h"
 #include "tests/planning/bridge/ImportFixtures.h"
@@ -188,6 +190,36 @@ private Q_SLOTS:
         QVERIFY(!replayed);
         QVERIFY(!replayed.error().refusesContent());
         QCOMPARE(journalEntries(computer).size(), 1);
+    }
+
+    // A disk that fails part-way through the save is no fault of the entry: it stays in the
+    // journal for the next replay rather than being set aside.
+    void aStoreWhoseWriteFailsKeepsTheEntry()
+    {
+        PlanningComputer &computer = *m_computer;
+        QVERIFY(computer.schedules->setSchedule(u"R1"_s, movedStart, 1800, true));
+        const QString filePath = PlanningDatabase(computer.planningFolder()).filePath();
+        QVERIFY(PlanningDatabase(computer.planningFolder()).open());
+        {
+            SqliteDatabase file = std::move(SqliteDatabase::open(filePath)).value();
+            QVERIFY(file.exec(u"CREATE TRIGGER failingDisk BEFORE INSERT ON members WHEN new.key LIKE 'slot2-%' "
+                              "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;"_s));
+        }
+        computer.restart();
+        const auto replayed = awaited(computer.bridge->importSnapshot({reminderCandidate(u"R1"_s)}, {inbox}, {}));
+        QVERIFY(!replayed);
+        QVERIFY(!replayed.error().refusesContent());
+        QCOMPARE(journalEntries(computer).size(), 1);
+        QVERIFY(!QDir(computer.planningFolder() + u"/Quarantine"_s).exists());
+
+        {
+            SqliteDatabase file = std::move(SqliteDatabase::open(filePath)).value();
+            QVERIFY(file.exec(u"DROP TRIGGER failingDisk"_s));
+        }
+        computer.restart();
+        replay(computer);
+        QCOMPARE(journalEntries(computer), QList<Entry>());
+        QCOMPARE(currentStart(computer.planningState(), u"R1"_s), std::optional<qint64>(1700003600000));
     }
 
     void aReplayDuringAReplayReturnsAtOnce()

@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <limits>
@@ -85,6 +86,31 @@ private Q_SLOTS:
         QCOMPARE(added->durationSeconds, duration);
         QCOMPARE(added->parents, parents);
         QCOMPARE(added->timeZone, QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    }
+
+    // The zone a revision names is the system's, where the system names one; a zone given as
+    // a rule (a TZ value such as "CET-1CEST,M3.5.0,M10.5.0/3", which the C library takes) names
+    // none, and the change is still journalled, under UTC: its start is absolute anyway.
+    void theSystemZoneIsNamedWhereItHasAName_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<QString>("timeZone");
+        QTest::newRow("a zone") << QByteArray("Asia/Tokyo") << u"Asia/Tokyo"_s;
+        QTest::newRow("a rule") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << u"UTC"_s;
+        QTest::newRow("a fixed offset") << QByteArray("<+03>-3") << u"UTC"_s;
+    }
+
+    void theSystemZoneIsNamedWhereItHasAName()
+    {
+        QFETCH(QByteArray, tz);
+        QFETCH(QString, timeZone);
+        const QByteArray given = qgetenv("TZ");
+        const auto restore = qScopeGuard([&given] { qputenv("TZ", given); });
+        qputenv("TZ", tz);
+        const auto context =
+            LocalPlanningScheduleContext::build({}, {row(u"E1"_s, start, 1800, true)}, Histories());
+        QVERIFY2(context, context ? "" : qPrintable(context.error().description()));
+        QCOMPARE(context->edits.value(u"E1"_s).first().timeZone, timeZone);
     }
 
     void unchangedAndRepeatedRows()

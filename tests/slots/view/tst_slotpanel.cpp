@@ -4,6 +4,7 @@
 #include "slots/view/SlotProposalPanel.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/slots/model/PanelFixture.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
@@ -116,6 +117,33 @@ private Q_SLOTS:
         shown.settle();
         // With the last proposal gone only the empty line shows.
         QVERIFY(!shown.find<QWidget>(u"slots.pending.message"_s)->isVisible());
+    }
+
+    // A guest's name and a server's answer reach the pending tab from outside the program:
+    // markup in them is shown as written, never drawn.
+    void pendingTabShowsOutsideTextsAsWritten_data()
+    {
+        QTest::addColumn<QString>("guestName");
+        QTest::addColumn<QString>("serverMessage");
+        QTest::newRow("guest name") << markupTitle << QString();
+        QTest::newRow("server answer") << u"Ana"_s << markupTitle;
+    }
+
+    void pendingTabShowsOutsideTextsAsWritten()
+    {
+        QFETCH(QString, guestName);
+        QFETCH(QString, serverMessage);
+        PanelFixture fixture;
+        fixture.outcome = InviteOutcome::failed(serverMessage);
+        QVERIFY(fixture.store->add(offer(u"Sync"_s, guestName)));
+        Shown shown(fixture);
+        shown.panel->showTab(SlotProposalPanel::Tab::Pending);
+        shown.settle();
+        if (!serverMessage.isEmpty()) {
+            shown.window->findChildren<QPushButton *>(u"slots.pending.book"_s).at(0)->click();
+            QTRY_VERIFY(!fixture.booked.isEmpty() && shown.find<QWidget>(u"slots.pending.message"_s)->isVisible());
+        }
+        QCOMPARE(markupShownLiterally(*shown.window), QString());
     }
 
     void screens_data() { addSchemeRows(); }
