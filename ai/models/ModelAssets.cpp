@@ -108,6 +108,12 @@ ModelAssets::ModelAssets(ModelAssetsOptions options, QObject *parent)
         ModelPromotion(*root).recover(m_descriptors, [this, &root](const Descriptor &descriptor, const QString &folder) {
             return checkCopy(descriptor, *root, folder).outcome == InstalledCheck::Outcome::Installed;
         });
+    if (const InstallResult<QString> root = m_folders.modelsRoot(false); root) {
+        for (const Descriptor &descriptor : std::as_const(m_descriptors)) {
+            if (!ModelFolders::removeOtherVersionsStaging(*root, descriptor))
+                qCWarning(lcModels) << "Cannot delete the staged files of older versions of" << modelIDRawValue(descriptor.id);
+        }
+    }
     refreshStates();
 }
 
@@ -448,6 +454,8 @@ InstallResult<void> ModelAssets::deleteModelFiles(const Descriptor &descriptor)
         if (!ModelFolders::removeTree(path))
             return Failure{InstallError::storageFailure(QStringLiteral("cannot delete %1").arg(path))};
     }
+    if (!ModelFolders::removeOtherVersionsStaging(*root, descriptor))
+        return Failure{InstallError::storageFailure(QStringLiteral("cannot delete the staged files of older versions"))};
     return {};
 }
 
@@ -505,6 +513,9 @@ QCoro::Task<InstallResult<void>> ModelAssets::runInstall(const Descriptor &descr
     if (!rootResult)
         co_return Failure{rootResult.error()};
     const QString root = *rootResult;
+    // What an older version staged would only take the space this one needs.
+    if (!ModelFolders::removeOtherVersionsStaging(root, descriptor))
+        qCWarning(lcModels) << "Cannot delete the staged files of older versions of" << modelIDRawValue(descriptor.id);
     refreshAvailableDiskBytes(root);
     const qint64 required = requiredFreeBytes(descriptor, m_folders.stagedBytes(descriptor));
     if ((!m_availableDiskBytes && required > 0) || (m_availableDiskBytes && *m_availableDiskBytes < required))
@@ -512,7 +523,7 @@ QCoro::Task<InstallResult<void>> ModelAssets::runInstall(const Descriptor &descr
             FailureCode::InsufficientDiskSpace,
             QStringLiteral("%1 bytes are needed and %2 are free").arg(required).arg(m_availableDiskBytes.value_or(-1)))};
     const QString staging = ModelFolders::stagingFolder(root, descriptor);
-    for (const QString &folder : {root + QStringLiteral("/Staging"), staging}) {
+    for (const QString &folder : {ModelFolders::stagingParent(root), staging}) {
         if (InstallResult<void> made = ModelFolders::ensureDirectory(folder); !made)
             co_return Failure{made.error()};
     }
