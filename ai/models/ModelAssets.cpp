@@ -245,6 +245,15 @@ std::optional<QString> ModelAssets::installedModelURL(const Descriptor &descript
     return check.folder;
 }
 
+std::optional<QString> ModelAssets::loadableModelURL(const Descriptor &descriptor) const
+{
+    const InstalledCheck check = checkInstalled(descriptor);
+    if (check.outcome == InstalledCheck::Outcome::NotInstalled
+        || (check.outcome == InstalledCheck::Outcome::ChangedSinceVerified && m_failedRechecks.contains(descriptor.id)))
+        return std::nullopt;
+    return check.folder;
+}
+
 QCoro::Task<std::optional<QString>> ModelAssets::verifiedInstalledModelURL(ModelID id)
 {
     const std::optional<Descriptor> entry = descriptor(id);
@@ -266,6 +275,7 @@ QCoro::Task<std::optional<QString>> ModelAssets::verifiedInstalledModelURL(Model
         if (!matches || !*matches) {
             qCWarning(lcModels) << "The installed file" << path << "of" << modelIDRawValue(id)
                                 << "changed and no longer matches its digest";
+            m_failedRechecks.insert(id);
             changeState(id, [](ModelState &state) {
                 state.status = ModelStatus::failed(FailureCode::ChecksumMismatch);
                 state.verification = ModelVerification::Failed;
@@ -284,6 +294,7 @@ QCoro::Task<std::optional<QString>> ModelAssets::verifiedInstalledModelURL(Model
         qCWarning(lcModels) << "Cannot renew the receipt of" << modelIDRawValue(id) << ":" << written.error().description;
         co_return std::nullopt;
     }
+    m_failedRechecks.remove(id);
     changeState(id, [](ModelState &state) { state.verification = ModelVerification::Verified; });
     co_return check.folder;
 }
@@ -324,6 +335,9 @@ void ModelAssets::refreshStates()
         if (m_tasks.contains(descriptor.id))
             continue;
         const InstalledCheck check = checkInstalled(descriptor);
+        // A copy whose changed files failed their check keeps the failure it was given.
+        if (check.outcome == InstalledCheck::Outcome::ChangedSinceVerified && m_failedRechecks.contains(descriptor.id))
+            continue;
         if (check.outcome != InstalledCheck::Outcome::NotInstalled) {
             std::optional<QString> version;
             const Result<QByteArray, FileError> bytes =
@@ -431,6 +445,7 @@ QCoro::Task<> ModelAssets::removeModel(ModelID id)
         });
         co_return;
     }
+    m_failedRechecks.remove(id);
     setState(id, ModelState{ModelStatus::of(ModelStatus::Kind::NotInstalled), ModelVerification::NotRun, 0,
                             entry->downloadBytes, std::nullopt});
     refreshAvailableDiskBytes();
@@ -576,6 +591,7 @@ QCoro::Task<InstallResult<void>> ModelAssets::runInstall(const Descriptor &descr
         co_return Failure{InstallError::storageFailure(written.error().description)};
     if (InstallResult<void> promoted = promoteStaging(staging, descriptor, root); !promoted)
         co_return Failure{promoted.error()};
+    m_failedRechecks.remove(descriptor.id);
     setState(descriptor.id, ModelState{ModelStatus::of(ModelStatus::Kind::Installed), ModelVerification::Verified,
                                        descriptor.downloadBytes, descriptor.downloadBytes, descriptor.version});
     refreshAvailableDiskBytes(root);
