@@ -344,6 +344,32 @@ private Q_SLOTS:
         QCOMPARE(world.uploader->erasures, 3);
     }
 
+    // A batch on its way when the erasure is asked for could reach the service after the
+    // erasure was confirmed, under a token then forgotten: the erasure waits for its answer.
+    void anErasureWaitsForTheUploadOnItsWay()
+    {
+        CenterWorld world;
+        std::unique_ptr<DiagnosticsCenter> center = world.make();
+        center->setConsent(true);
+        QTRY_COMPARE(center->connectionStatus(), Status::LastUploadSucceeded); // the launch
+        world.uploader->hold = true;
+        world.uploader->lastingErasureAnswer = DiagnosticsErasureResult::Erased;
+        fillQueue(*center, world, 3);
+        world.uploader->batchSizes.clear();
+        center->scheduleUpload();
+        QTRY_COMPARE(world.uploader->batchSizes.size(), 1);
+
+        waitForTask(center->requestErasure());
+        QTest::qWait(50);
+        QCOMPARE(world.uploader->erasures, 0);
+        QCOMPARE(center->erasureStatus(), Erasure::InProgress);
+        world.uploader->release();
+        QTRY_COMPARE(center->erasureStatus(), Erasure::Confirmed);
+        QCOMPARE(world.uploader->erasures, 1);
+        QCOMPARE(world.uploader->batchSizes.size(), 1);
+        QCOMPARE(center->privacyStore()->state(), DiagnosticsPrivacyStore::State{});
+    }
+
     void aPendingErasureResumesAtTheNextStart()
     {
         CenterWorld world;
