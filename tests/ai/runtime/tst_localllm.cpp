@@ -369,12 +369,7 @@ private Q_SLOTS:
     // With the model owner's answers: a copy whose times moved (copied without them, touched)
     // is available, checked against its digests and then loaded; one whose bytes changed too
     // is refused at the load and no longer available.
-    void aCopyWhoseTimesMovedIsCheckedBeforeItLoads_data()
-    {
-        QTest::addColumn<bool>("bytesChanged");
-        QTest::newRow("only the times moved") << false;
-        QTest::newRow("the bytes changed too") << true;
-    }
+    void aCopyWhoseTimesMovedIsCheckedBeforeItLoads_data() { movedTimesRows(); }
 
     void aCopyWhoseTimesMovedIsCheckedBeforeItLoads()
     {
@@ -383,10 +378,7 @@ private Q_SLOTS:
         QDir(root).removeRecursively();
         const QList<FixtureModel> models = twoModels();
         ModelAssets assets(optionsFor(root, catalogueText({{u"main"_s, u"https://127.0.0.1:9/models/"_s}}, models)));
-        const QString weights = installByHand(root, *assets.descriptor(ModelID::GemmaModel), models[1]) + u"/model.gguf"_s;
-        if (bytesChanged)
-            writeBytes(weights, QByteArray(models[1].files[0].bytes.size(), 'h'));
-        touch(weights, QDateTime::currentDateTimeUtc().addSecs(600));
+        const QString weights = installWithMovedTimes(root, *assets.descriptor(ModelID::GemmaModel), models[1], bytesChanged);
         assets.refreshStates();
 
         Machine machine;

@@ -207,12 +207,7 @@ private Q_SLOTS:
     // With the model owner's answers: a copy whose times moved (copied without them, touched)
     // counts as installed, is checked against its digests and then loaded; one whose bytes
     // changed too is refused at the load and no longer counts as installed.
-    void aCopyWhoseTimesMovedIsCheckedBeforeItLoads_data()
-    {
-        QTest::addColumn<bool>("bytesChanged");
-        QTest::newRow("only the times moved") << false;
-        QTest::newRow("the bytes changed too") << true;
-    }
+    void aCopyWhoseTimesMovedIsCheckedBeforeItLoads_data() { movedTimesRows(); }
 
     void aCopyWhoseTimesMovedIsCheckedBeforeItLoads()
     {
@@ -222,14 +217,7 @@ private Q_SLOTS:
         QList<FixtureModel> models = twoModels();
         models[0].files = {FixtureFile{u"ggml-tiny.bin"_s, readBytes(QDir(f.folder).filePath(u"ggml-tiny.bin"_s))}};
         ModelAssets assets(optionsFor(root, catalogueText({{u"main"_s, u"https://127.0.0.1:9/models/"_s}}, models)));
-        const QString weights =
-            installByHand(root, *assets.descriptor(ModelID::WhisperLargeV3Turbo), models[0]) + u"/ggml-tiny.bin"_s;
-        if (bytesChanged) {
-            QByteArray bytes = models[0].files[0].bytes;
-            bytes[bytes.size() - 1] = char(bytes.back() ^ 1);
-            writeBytes(weights, bytes);
-        }
-        touch(weights, QDateTime::currentDateTimeUtc().addSecs(600));
+        installWithMovedTimes(root, *assets.descriptor(ModelID::WhisperLargeV3Turbo), models[0], bytesChanged);
         assets.refreshStates();
 
         SpeechModelOptions checked = f.options();
