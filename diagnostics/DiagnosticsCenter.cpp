@@ -336,6 +336,11 @@ QCoro::Task<> DiagnosticsCenter::erasureTaskBody(QString token, DiagnosticsConfi
         if (!m_privacyStore->state().pendingErasure)
             break;
         setErasureStatus(ErasureStatus::InProgress);
+        // A batch still on its way would reach the service after the erasure it asks for.
+        QCoro::Task<> settling = m_uploads->waitForBatchesOnTheirWay();
+        co_await settling;
+        if (!self)
+            co_return;
         const std::shared_ptr<DiagnosticsUploading> uploader = m_uploader;
         QCoro::Task<DiagnosticsErasureResult> erasing = uploader->erase(configuration, token);
         const DiagnosticsErasureResult result = co_await erasing;

@@ -5,6 +5,7 @@
 #include "diagnostics/DiagnosticsPrivacyStore.h"
 #include "diagnostics/DiagnosticsUploader.h"
 
+#include <QCoroSignal>
 #include <QNetworkInformation>
 #include <QPointer>
 
@@ -222,9 +223,12 @@ QCoro::Task<> DiagnosticsUploadQueue::runUploadPass(std::shared_ptr<bool> cancel
             m_consent.privacyStore ? m_consent.privacyStore->state().token : std::nullopt;
         const std::shared_ptr<DiagnosticsUploading> uploader = m_uploader;
         QCoro::Task<DiagnosticsUploadResult> uploading = uploader->upload(events, *m_consent.configuration, token);
+        ++m_batchesOnTheirWay;
         const DiagnosticsUploadResult result = co_await uploading;
         if (!self)
             co_return;
+        --m_batchesOnTheirWay;
+        Q_EMIT batchAnswered();
         if (!m_consent.enabled || *cancelled)
             break;
         if (result == DiagnosticsUploadResult::RetryLater) {
@@ -261,6 +265,15 @@ QCoro::Task<> DiagnosticsUploadQueue::scheduleRetry()
         co_return;
     const double delay = std::clamp(next->secondsSince(m_clock.now()), 0.0, longestWaitSeconds);
     m_retryTimer.start(timerInterval(delay));
+}
+
+QCoro::Task<> DiagnosticsUploadQueue::waitForBatchesOnTheirWay()
+{
+    QPointer<DiagnosticsUploadQueue> self(this);
+    while (self && m_batchesOnTheirWay > 0) {
+        auto answered = qCoro(this, &DiagnosticsUploadQueue::batchAnswered);
+        co_await answered;
+    }
 }
 
 std::optional<double> DiagnosticsUploadQueue::retryDelaySeconds() const

@@ -78,11 +78,16 @@ public:
     // The wait of the sleeping retry; none when none sleeps.
     std::optional<double> retryDelaySeconds() const;
     bool isUploading() const { return m_uploadTask != nullptr; }
+    // Returns once no batch is on its way to the service. A cancelled pass leaves the batch it
+    // sent on its way until its answer comes (or its time runs out).
+    QCoro::Task<> waitForBatchesOnTheirWay();
 
 Q_SIGNALS:
     void queuedCountChanged();
     void queueSummaryChanged();
     void connectionStatusChanged();
+    // A batch on its way to the service got its answer, whatever it was.
+    void batchAnswered();
 
 private:
     // Stores `value` and notifies through `changed` only when it differs.
@@ -104,6 +109,8 @@ private:
     QList<DiagnosticsSummaryItem> m_queueSummary;
     ConnectionStatus m_connectionStatus = ConnectionStatus::NotConfigured;
     bool m_uploadInProgress = false;
+    // Batches sent whose answer has not come yet.
+    int m_batchesOnTheirWay = 0;
     // The cancellation flag of the running upload task; none while none runs.
     std::shared_ptr<bool> m_uploadTask;
     QTimer m_retryTimer;

@@ -20,7 +20,7 @@ std::optional<QString> fileIn(const ModelAssets &assets, ModelID id, const std::
 std::optional<QString> installedModelFile(const ModelAssets &assets, ModelID id)
 {
     const std::optional<Descriptor> descriptor = assets.descriptor(id);
-    return fileIn(assets, id, descriptor ? assets.installedModelURL(*descriptor) : std::nullopt);
+    return fileIn(assets, id, descriptor ? assets.loadableModelURL(*descriptor) : std::nullopt);
 }
 
 QCoro::Task<std::optional<QString>> verifiedInstalledModelFile(ModelAssets &assets, ModelID id)

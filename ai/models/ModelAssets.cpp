@@ -108,6 +108,12 @@ ModelAssets::ModelAssets(ModelAssetsOptions options, QObject *parent)
         ModelPromotion(*root).recover(m_descriptors, [this, &root](const Descriptor &descriptor, const QString &folder) {
             return checkCopy(descriptor, *root, folder).outcome == InstalledCheck::Outcome::Installed;
         });
+    if (const InstallResult<QString> root = m_folders.modelsRoot(false); root) {
+        for (const Descriptor &descriptor : std::as_const(m_descriptors)) {
+            if (!ModelFolders::removeOtherVersionsStaging(*root, descriptor))
+                qCWarning(lcModels) << "Cannot delete the staged files of older versions of" << modelIDRawValue(descriptor.id);
+        }
+    }
     refreshStates();
 }
 
@@ -239,6 +245,15 @@ std::optional<QString> ModelAssets::installedModelURL(const Descriptor &descript
     return check.folder;
 }
 
+std::optional<QString> ModelAssets::loadableModelURL(const Descriptor &descriptor) const
+{
+    const InstalledCheck check = checkInstalled(descriptor);
+    if (check.outcome == InstalledCheck::Outcome::NotInstalled
+        || (check.outcome == InstalledCheck::Outcome::ChangedSinceVerified && m_failedRechecks.contains(descriptor.id)))
+        return std::nullopt;
+    return check.folder;
+}
+
 QCoro::Task<std::optional<QString>> ModelAssets::verifiedInstalledModelURL(ModelID id)
 {
     const std::optional<Descriptor> entry = descriptor(id);
@@ -260,6 +275,7 @@ QCoro::Task<std::optional<QString>> ModelAssets::verifiedInstalledModelURL(Model
         if (!matches || !*matches) {
             qCWarning(lcModels) << "The installed file" << path << "of" << modelIDRawValue(id)
                                 << "changed and no longer matches its digest";
+            m_failedRechecks.insert(id);
             changeState(id, [](ModelState &state) {
                 state.status = ModelStatus::failed(FailureCode::ChecksumMismatch);
                 state.verification = ModelVerification::Failed;
@@ -278,6 +294,7 @@ QCoro::Task<std::optional<QString>> ModelAssets::verifiedInstalledModelURL(Model
         qCWarning(lcModels) << "Cannot renew the receipt of" << modelIDRawValue(id) << ":" << written.error().description;
         co_return std::nullopt;
     }
+    m_failedRechecks.remove(id);
     changeState(id, [](ModelState &state) { state.verification = ModelVerification::Verified; });
     co_return check.folder;
 }
@@ -318,6 +335,9 @@ void ModelAssets::refreshStates()
         if (m_tasks.contains(descriptor.id))
             continue;
         const InstalledCheck check = checkInstalled(descriptor);
+        // A copy whose changed files failed their check keeps the failure it was given.
+        if (check.outcome == InstalledCheck::Outcome::ChangedSinceVerified && m_failedRechecks.contains(descriptor.id))
+            continue;
         if (check.outcome != InstalledCheck::Outcome::NotInstalled) {
             std::optional<QString> version;
             const Result<QByteArray, FileError> bytes =
@@ -425,6 +445,7 @@ QCoro::Task<> ModelAssets::removeModel(ModelID id)
         });
         co_return;
     }
+    m_failedRechecks.remove(id);
     setState(id, ModelState{ModelStatus::of(ModelStatus::Kind::NotInstalled), ModelVerification::NotRun, 0,
                             entry->downloadBytes, std::nullopt});
     refreshAvailableDiskBytes();
@@ -448,6 +469,8 @@ InstallResult<void> ModelAssets::deleteModelFiles(const Descriptor &descriptor)
         if (!ModelFolders::removeTree(path))
             return Failure{InstallError::storageFailure(QStringLiteral("cannot delete %1").arg(path))};
     }
+    if (!ModelFolders::removeOtherVersionsStaging(*root, descriptor))
+        return Failure{InstallError::storageFailure(QStringLiteral("cannot delete the staged files of older versions"))};
     return {};
 }
 
@@ -505,6 +528,9 @@ QCoro::Task<InstallResult<void>> ModelAssets::runInstall(const Descriptor &descr
     if (!rootResult)
         co_return Failure{rootResult.error()};
     const QString root = *rootResult;
+    // What an older version staged would only take the space this one needs.
+    if (!ModelFolders::removeOtherVersionsStaging(root, descriptor))
+        qCWarning(lcModels) << "Cannot delete the staged files of older versions of" << modelIDRawValue(descriptor.id);
     refreshAvailableDiskBytes(root);
     const qint64 required = requiredFreeBytes(descriptor, m_folders.stagedBytes(descriptor));
     if ((!m_availableDiskBytes && required > 0) || (m_availableDiskBytes && *m_availableDiskBytes < required))
@@ -512,7 +538,7 @@ QCoro::Task<InstallResult<void>> ModelAssets::runInstall(const Descriptor &descr
             FailureCode::InsufficientDiskSpace,
             QStringLiteral("%1 bytes are needed and %2 are free").arg(required).arg(m_availableDiskBytes.value_or(-1)))};
     const QString staging = ModelFolders::stagingFolder(root, descriptor);
-    for (const QString &folder : {root + QStringLiteral("/Staging"), staging}) {
+    for (const QString &folder : {ModelFolders::stagingParent(root), staging}) {
         if (InstallResult<void> made = ModelFolders::ensureDirectory(folder); !made)
             co_return Failure{made.error()};
     }
@@ -565,6 +591,7 @@ QCoro::Task<InstallResult<void>> ModelAssets::runInstall(const Descriptor &descr
         co_return Failure{InstallError::storageFailure(written.error().description)};
     if (InstallResult<void> promoted = promoteStaging(staging, descriptor, root); !promoted)
         co_return Failure{promoted.error()};
+    m_failedRechecks.remove(descriptor.id);
     setState(descriptor.id, ModelState{ModelStatus::of(ModelStatus::Kind::Installed), ModelVerification::Verified,
                                        descriptor.downloadBytes, descriptor.downloadBytes, descriptor.version});
     refreshAvailableDiskBytes(root);

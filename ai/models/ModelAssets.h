@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -88,6 +89,10 @@ public:
     // times only.
     std::optional<QString> installedModelURL(const Descriptor &descriptor) const;
     InstalledCheck checkInstalled(const Descriptor &descriptor) const;
+    // The folder a runner may load through verifiedInstalledModelURL: that of an installed
+    // copy, also of one whose files changed since their receipt (a copy or a clock that moved
+    // their times) and are checked before the load, unless such a check failed in this run.
+    std::optional<QString> loadableModelURL(const Descriptor &descriptor) const;
     // What a model runner calls before it loads: the installed folder, after checking the
     // digests of files changed since their receipt (which is then renewed). None, and the
     // state failed with MODEL_CHECKSUM_MISMATCH, when a changed file no longer matches.
@@ -155,6 +160,9 @@ private:
     QMap<ModelID, RunningTask> m_tasks;
     // Models whose removal waits for their task to end; no installation starts meanwhile.
     QList<ModelID> m_removing;
+    // Models whose changed files failed their digest check; their copy is not loaded again
+    // until it is installed anew.
+    QSet<ModelID> m_failedRechecks;
     // Set by the destructor, so that a task still unwinding touches nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

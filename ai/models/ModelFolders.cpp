@@ -70,9 +70,32 @@ QString ModelFolders::measuredFolder() const
                           : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+QString ModelFolders::stagingParent(const QString &root)
+{
+    return QDir::cleanPath(root + QStringLiteral("/Staging"));
+}
+
 QString ModelFolders::stagingFolder(const QString &root, const Descriptor &descriptor)
 {
-    return QDir::cleanPath(root + QStringLiteral("/Staging/") + modelIDRawValue(descriptor.id) + u'-' + descriptor.version);
+    return stagingParent(root) + u'/' + modelIDRawValue(descriptor.id) + u'-' + descriptor.version;
+}
+
+bool ModelFolders::removeOtherVersionsStaging(const QString &root, const Descriptor &descriptor)
+{
+    const QString parent = stagingParent(root);
+    if (!existsAt(parent))
+        return true;
+    // A linked folder on the way would lead the deletion out of the models folder.
+    if (!isRealFolderChain(root, parent))
+        return false;
+    const QString own = QFileInfo(stagingFolder(root, descriptor)).fileName();
+    const QString prefix = modelIDRawValue(descriptor.id) + u'-';
+    bool removed = true;
+    for (const QString &name : QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(prefix) && name != own)
+            removed = removeTree(parent + u'/' + name) && removed;
+    }
+    return removed;
 }
 
 QString ModelFolders::installedParent(const QString &root)

@@ -25,7 +25,12 @@ public:
     // The folder whose free space counts: the override, or the program's data folder.
     QString measuredFolder() const;
 
+    static QString stagingParent(const QString &root);
     static QString stagingFolder(const QString &root, const Descriptor &descriptor);
+    // Deletes the staging folders of the model's other versions: an update that names a new
+    // version leaves what an unfinished download of the older one fetched. Another model's
+    // folders stay, and a link among them goes as a link. False when one cannot go.
+    static bool removeOtherVersionsStaging(const QString &root, const Descriptor &descriptor);
     static QString installedParent(const QString &root);
     static QString installedFolder(const QString &root, ModelID id);
 

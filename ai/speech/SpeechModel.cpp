@@ -22,6 +22,7 @@ SpeechModelOptions SpeechModelOptions::standard()
 {
     SpeechModelOptions options;
     options.installedFile = [] { return installedModelFile(ModelAssets::shared(), ModelID::WhisperLargeV3Turbo); };
+    options.verifiedFile = [] { return verifiedInstalledModelFile(ModelAssets::shared(), ModelID::WhisperLargeV3Turbo); };
     options.physicalMemory = &LocalLLM::systemPhysicalMemory;
     options.resetLanguageModel = [] { LocalLLM::shared().reset(true); };
     auto recogniser = std::make_shared<SystemSpeechTranscriber>();
@@ -94,7 +95,15 @@ QCoro::Task<> SpeechModel::runLoad(quint64 generation)
 {
     QPointer<SpeechModel> self(this);
     m_loadError.reset();
-    std::optional<QString> file = m_options.installedFile ? m_options.installedFile() : std::nullopt;
+    std::optional<QString> file;
+    if (m_options.verifiedFile) {
+        QCoro::Task<std::optional<QString>> verifying = m_options.verifiedFile();
+        file = co_await verifying;
+        if (!self || generation != m_generation)
+            co_return;
+    } else if (m_options.installedFile) {
+        file = m_options.installedFile();
+    }
     // A file gone since the installed check is a model not found, not one that failed to load.
     if (file && !QFileInfo::exists(*file))
         file.reset();

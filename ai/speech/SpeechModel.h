@@ -22,8 +22,12 @@ class ModelAssets;
 
 // What the speech model service asks of the machine and the model owner; tests replace each.
 struct SpeechModelOptions {
-    // The installed Whisper model's file, asked afresh at every check and load.
+    // The installed Whisper model's file, from names, sizes and times only, asked afresh at
+    // every check.
     std::function<std::optional<QString>()> installedFile;
+    // The file to load, after the copy's changed files were checked against their digests;
+    // without it the installed file is loaded as it is.
+    std::function<QCoro::Task<std::optional<QString>>()> verifiedFile;
     // Bytes of physical memory.
     std::function<quint64()> physicalMemory;
     // Called before every load, so that the local language model is never loaded beside it.

@@ -35,6 +35,16 @@ void fillQueue(DiagnosticsCenter &center, const CenterWorld &world, int count)
         waitForTask(center.queue().enqueue(testEvent(world.clock.now()), world.clock.now()));
 }
 
+// Has `center` send `count` queued events in one batch, which the uploader holds on its way.
+void holdABatchOnItsWay(DiagnosticsCenter &center, CenterWorld &world, int count)
+{
+    world.uploader->hold = true;
+    fillQueue(center, world, count);
+    world.uploader->batchSizes.clear();
+    center.scheduleUpload();
+    QTRY_COMPARE(world.uploader->batchSizes.size(), 1);
+}
+
 int queued(DiagnosticsCenter &center, const CenterWorld &world)
 {
     return waitForTask(center.queue().count(world.clock.now()));
@@ -297,12 +307,8 @@ private Q_SLOTS:
         std::unique_ptr<DiagnosticsCenter> center = world.make();
         center->setConsent(true);
         QTRY_COMPARE(center->connectionStatus(), Status::LastUploadSucceeded); // the launch
-        world.uploader->hold = true;
         world.uploader->lastingUploadAnswer = DiagnosticsUploadResult::RetryLater;
-        fillQueue(*center, world, 5);
-        world.uploader->batchSizes.clear();
-        center->scheduleUpload();
-        QTRY_COMPARE(world.uploader->batchSizes.size(), 1);
+        holdABatchOnItsWay(*center, world, 5);
         QCOMPARE(center->connectionStatus(), Status::Uploading);
 
         waitForTask(center->clearQueue());
@@ -342,6 +348,28 @@ private Q_SLOTS:
         // Nothing left to erase.
         waitForTask(center->requestErasure());
         QCOMPARE(world.uploader->erasures, 3);
+    }
+
+    // A batch on its way when the erasure is asked for could reach the service after the
+    // erasure was confirmed, under a token then forgotten: the erasure waits for its answer.
+    void anErasureWaitsForTheUploadOnItsWay()
+    {
+        CenterWorld world;
+        std::unique_ptr<DiagnosticsCenter> center = world.make();
+        center->setConsent(true);
+        QTRY_COMPARE(center->connectionStatus(), Status::LastUploadSucceeded); // the launch
+        world.uploader->lastingErasureAnswer = DiagnosticsErasureResult::Erased;
+        holdABatchOnItsWay(*center, world, 3);
+
+        waitForTask(center->requestErasure());
+        QTest::qWait(50);
+        QCOMPARE(world.uploader->erasures, 0);
+        QCOMPARE(center->erasureStatus(), Erasure::InProgress);
+        world.uploader->release();
+        QTRY_COMPARE(center->erasureStatus(), Erasure::Confirmed);
+        QCOMPARE(world.uploader->erasures, 1);
+        QCOMPARE(world.uploader->batchSizes.size(), 1);
+        QCOMPARE(center->privacyStore()->state(), DiagnosticsPrivacyStore::State{});
     }
 
     void aPendingErasureResumesAtTheNextStart()

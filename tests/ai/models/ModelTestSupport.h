@@ -83,6 +83,31 @@ inline void touch(const QString &path, const QDateTime &time)
     QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
+// The rows of a runner test over a hand-installed copy whose file times moved: with bytes
+// unchanged, or with other bytes of the same size (so that only the digest tells).
+inline void movedTimesRows()
+{
+    QTest::addColumn<bool>("bytesChanged");
+    QTest::newRow("only the times moved") << false;
+    QTest::newRow("the bytes changed too") << true;
+}
+
+// Installs the model by hand with its first file's time moved 10 minutes ahead, past its receipt,
+// as a copy that did not keep the times or a touch leaves it; with `bytesChanged` that file's
+// last byte differs too. The file's path.
+inline QString installWithMovedTimes(const QString &root, const Descriptor &descriptor, const FixtureModel &model,
+                                     bool bytesChanged)
+{
+    const QString path = installByHand(root, descriptor, model) + u'/' + model.files.first().path;
+    if (bytesChanged) {
+        QByteArray bytes = model.files.first().bytes;
+        bytes.back() = char(bytes.back() ^ 1);
+        writeBytes(path, bytes);
+    }
+    touch(path, QDateTime::currentDateTimeUtc().addSecs(600));
+    return path;
+}
+
 // The permission bits of what is at the path (a link itself, not followed).
 inline int modeOf(const QString &path)
 {

@@ -179,18 +179,26 @@ private Q_SLOTS:
         QCOMPARE(assets->state(ModelID::GemmaModel),
                  state(ModelStatus::Kind::Installed, ModelVerification::Awaiting, chat.downloadBytes, chat.downloadBytes,
                        u"2.0"_s));
+        // The runners still count the copy as there: their load checks it first.
+        QCOMPARE(installedModelFile(*assets, ModelID::GemmaModel), weights);
 
         // Unchanged content: the check passes and renews the receipt.
-        QCOMPARE(waitForTask(assets->verifiedInstalledModelURL(ModelID::GemmaModel)), folder);
+        QCOMPARE(waitForTask(verifiedInstalledModelFile(*assets, ModelID::GemmaModel)), weights);
         QCOMPARE(assets->state(ModelID::GemmaModel).verification, ModelVerification::Verified);
         QCOMPARE(assets->installedModelURL(chat), folder);
 
-        // Another content of the same size fails the check and is not handed out.
+        // Another content of the same size fails the check and is not handed out, nor shown
+        // as ready by a later refresh.
         writeBytes(weights, QByteArray(3000, 'h'));
         touch(weights, QDateTime::currentDateTimeUtc().addSecs(1200));
+        QCOMPARE(installedModelFile(*assets, ModelID::GemmaModel), weights);
         QCOMPARE(waitForTask(assets->verifiedInstalledModelURL(ModelID::GemmaModel)), std::nullopt);
-        QCOMPARE(assets->state(ModelID::GemmaModel).status, ModelStatus::failed(FailureCode::ChecksumMismatch));
+        const ModelState failed = assets->state(ModelID::GemmaModel);
+        QCOMPARE(failed.status, ModelStatus::failed(FailureCode::ChecksumMismatch));
         QCOMPARE(assets->installedModelURL(chat), std::nullopt);
+        QCOMPARE(installedModelFile(*assets, ModelID::GemmaModel), std::nullopt);
+        assets->refreshStates();
+        QCOMPARE(assets->state(ModelID::GemmaModel), failed);
     }
 
     void stagedFilesCountUpToTheirCatalogueSize()

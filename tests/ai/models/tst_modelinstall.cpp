@@ -473,6 +473,61 @@ private Q_SLOTS:
                  QStringList{u"GemmaModel"_s});
     }
 
+    // An update that names a new version leaves what the older version's paused download
+    // staged (gigabytes for a real model); it goes at the next start, when the new version is
+    // installed and when the model is removed. Another model's staged files stay, and a link
+    // among the staging folders goes as a link.
+    void anOlderVersionsStagedFilesGo_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("at the next start") << u"start"_s;
+        QTest::newRow("when the new version is installed") << u"install"_s;
+        QTest::newRow("when the model is removed") << u"remove"_s;
+    }
+
+    void anOlderVersionsStagedFilesGo()
+    {
+        QFETCH(QString, when);
+        const QList<FixtureModel> models = largeChatModel();
+        QList<FixtureModel> newer = models;
+        newer[1].version = u"2.1"_s;
+        LoopbackResponse stall{200, models[1].files[0].bytes};
+        stall.cutAfter = 2 * mebibyte;
+        stall.cut = LoopbackResponse::Cut::Stall;
+        m_server->serve("/models/weights/model.gguf", stall);
+        auto older = makeAssets(models);
+        // Made before the older version stages anything, so that only the step under test
+        // can delete what it staged.
+        auto updated = makeAssets(newer);
+        older->download(ModelID::GemmaModel);
+        QVERIFY(waitUntil(*older, [&] { return older->state(ModelID::GemmaModel).completedBytes >= mebibyte; }));
+        older->pauseDownload(ModelID::GemmaModel);
+        QVERIFY(waitForTaskEnd(*older, ModelID::GemmaModel));
+        const QString oldStaging = ModelFolders::stagingFolder(m_root, *older->descriptor(ModelID::GemmaModel));
+        QVERIFY(regularFileSize(oldStaging + u"/weights/model.gguf.part"_s).value_or(0) >= mebibyte);
+        const QString speechStaging = ModelFolders::stagingFolder(m_root, *older->descriptor(ModelID::WhisperLargeV3Turbo));
+        writeBytes(speechStaging + u"/encoder/weights.bin.part"_s, "speech");
+        const QString outside = m_dir.filePath(u"outside"_s);
+        writeBytes(outside + u"/keep.txt"_s, "keep");
+        const QString linked = m_root + u"/Staging/GemmaModel-1.9"_s;
+        QVERIFY(QFile::link(outside, linked));
+
+        if (when == u"start"_s) {
+            updated = makeAssets(newer);
+        } else if (when == u"install"_s) {
+            serveAll(newer);
+            install(*updated, ModelID::GemmaModel);
+            QCOMPARE(updated->state(ModelID::GemmaModel).installedVersion, u"2.1"_s);
+        } else {
+            waitForTask(updated->removeModel(ModelID::GemmaModel));
+            QCOMPARE(updated->state(ModelID::GemmaModel).status, ModelStatus::of(ModelStatus::Kind::NotInstalled));
+        }
+        QVERIFY(!ModelFolders::existsAt(oldStaging));
+        QVERIFY(!ModelFolders::existsAt(linked));
+        QCOMPARE(readBytes(outside + u"/keep.txt"_s), "keep");
+        QCOMPARE(readBytes(speechStaging + u"/encoder/weights.bin.part"_s), "speech");
+    }
+
     // An update killed between moving the installed copy aside and moving the new one into
     // place, or while the copy set aside is deleted: the next start has the new copy in place
     // when it is whole, else the old one back, and no set-aside copy is left.

@@ -1,7 +1,9 @@
+#include "ai/models/InstalledModelFile.h"
 #include "ai/runtime/LlamaRuntime.h"
 #include "ai/runtime/LocalLLM.h"
 #include "platform/memorypressure/MemoryPressureWatch.h"
 #include "core/async/BlockingWait.h"
+#include "tests/ai/models/ModelTestSupport.h"
 #include "tests/ai/runtime/TinyModel.h"
 #include "tests/support/TestMain.h"
 
@@ -45,10 +47,13 @@ public:
     bool empty = false;
     // The processors the latest answer was given.
     std::atomic<int> threads{-1};
+    // The file of the latest load; read once the load has ended.
+    QString loadedPath;
 
-    bool load(const QString &, const std::function<bool()> &keepGoing) override
+    bool load(const QString &path, const std::function<bool()> &keepGoing) override
     {
         ++loads;
+        loadedPath = path;
         if (hangs) {
             release.acquire();
             return false;
@@ -359,6 +364,34 @@ private Q_SLOTS:
         QVERIFY(!runner.isLoading());
         machine.file = m_model;
         QCOMPARE(ask(runner), u"1 2 3 "_s);
+    }
+
+    // With the model owner's answers: a copy whose times moved (copied without them, touched)
+    // is available, checked against its digests and then loaded; one whose bytes changed too
+    // is refused at the load and no longer available.
+    void aCopyWhoseTimesMovedIsCheckedBeforeItLoads_data() { movedTimesRows(); }
+
+    void aCopyWhoseTimesMovedIsCheckedBeforeItLoads()
+    {
+        QFETCH(bool, bytesChanged);
+        const QString root = m_models.filePath(u"Models"_s);
+        QDir(root).removeRecursively();
+        const QList<FixtureModel> models = twoModels();
+        ModelAssets assets(optionsFor(root, catalogueText({{u"main"_s, u"https://127.0.0.1:9/models/"_s}}, models)));
+        const QString weights = installWithMovedTimes(root, *assets.descriptor(ModelID::GemmaModel), models[1], bytesChanged);
+        assets.refreshStates();
+
+        Machine machine;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        LocalLLMOptions checked = options(machine, runtime);
+        checked.installedFile = [&assets] { return installedModelFile(assets, ModelID::GemmaModel); };
+        checked.verifiedFile = [&assets] { return verifiedInstalledModelFile(assets, ModelID::GemmaModel); };
+        LocalLLM runner(std::move(checked));
+        QVERIFY(runner.isAvailable());
+        QCOMPARE(ask(runner).has_value(), !bytesChanged);
+        QCOMPARE(runtime->loads.load(), bytesChanged ? 0 : 1);
+        QCOMPARE(runtime->loadedPath, bytesChanged ? QString() : weights);
+        QCOMPARE(runner.isAvailable(), !bytesChanged);
     }
 
     // The runtime (and with it llama.cpp's backend) is made by the first load, not with the

@@ -1,9 +1,11 @@
 #include "ai/jobs/MLJobQueue.h"
+#include "ai/models/InstalledModelFile.h"
 #include "ai/runtime/LlamaRuntime.h"
 #include "ai/runtime/LocalLLM.h"
 #include "ai/speech/SpeechModel.h"
 #include "core/async/BlockingWait.h"
 #include "platform/memorypressure/MemoryPressureWatch.h"
+#include "tests/ai/models/ModelTestSupport.h"
 #include "tests/ai/speech/SpeechModelFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -200,6 +202,33 @@ private Q_SLOTS:
             QCOMPARE(model.lastError(), std::nullopt);
         QVERIFY(!waitForTask(model.ensureSpeechModelLoaded()));
         QCOMPARE(f.languageModelResets, 2);
+    }
+
+    // With the model owner's answers: a copy whose times moved (copied without them, touched)
+    // counts as installed, is checked against its digests and then loaded; one whose bytes
+    // changed too is refused at the load and no longer counts as installed.
+    void aCopyWhoseTimesMovedIsCheckedBeforeItLoads_data() { movedTimesRows(); }
+
+    void aCopyWhoseTimesMovedIsCheckedBeforeItLoads()
+    {
+        QFETCH(bool, bytesChanged);
+        Fixture f;
+        const QString root = f.root.filePath(u"Models"_s);
+        QList<FixtureModel> models = twoModels();
+        models[0].files = {FixtureFile{u"ggml-tiny.bin"_s, readBytes(QDir(f.folder).filePath(u"ggml-tiny.bin"_s))}};
+        ModelAssets assets(optionsFor(root, catalogueText({{u"main"_s, u"https://127.0.0.1:9/models/"_s}}, models)));
+        installWithMovedTimes(root, *assets.descriptor(ModelID::WhisperLargeV3Turbo), models[0], bytesChanged);
+        assets.refreshStates();
+
+        SpeechModelOptions checked = f.options();
+        checked.installedFile = [&assets] { return installedModelFile(assets, ModelID::WhisperLargeV3Turbo); };
+        checked.verifiedFile = [&assets] { return verifiedInstalledModelFile(assets, ModelID::WhisperLargeV3Turbo); };
+        SpeechModel model(std::move(checked));
+        QVERIFY(model.isSpeechModelInstalled());
+        QCOMPARE(waitForTask(model.ensureSpeechModelLoaded()), !bytesChanged);
+        QCOMPARE(model.isSpeechModelInstalled(), !bytesChanged);
+        // A refused copy is a model not found, not one that failed to load.
+        QCOMPARE(model.lastError(), std::nullopt);
     }
 
     void prewarmingNeedsAnInstalledModelMemoryAndNothingLoaded_data()
