@@ -95,6 +95,9 @@ QCoro::Task<> SpeechModel::runLoad(quint64 generation)
 {
     QPointer<SpeechModel> self(this);
     m_loadError.reset();
+    // A copy counted as installed that then fails its check is a load that failed: a caller
+    // that took the silence for speech nobody said would keep a transcript without it.
+    const bool checkedCopy = m_options.verifiedFile && isSpeechModelInstalled();
     std::optional<QString> file;
     if (m_options.verifiedFile) {
         QCoro::Task<std::optional<QString>> verifying = m_options.verifiedFile();
@@ -121,7 +124,7 @@ QCoro::Task<> SpeechModel::runLoad(quint64 generation)
         setModelReady(true);
     } else {
         // A missing model says nothing here; its caller reports that in its own words.
-        if (file) {
+        if (file || checkedCopy) {
             m_loadError = WhisperTranscriber::TranscriberError{WhisperTranscriber::TranscriberError::Case::ModelLoadFailed}
                               .description();
             setLastError(m_loadError);

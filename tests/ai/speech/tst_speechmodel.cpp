@@ -206,7 +206,8 @@ private Q_SLOTS:
 
     // With the model owner's answers: a copy whose times moved (copied without them, touched)
     // counts as installed, is checked against its digests and then loaded; one whose bytes
-    // changed too is refused at the load and no longer counts as installed.
+    // changed too is refused at the load, which fails as a load does (a transcription over it
+    // is a failure, never an empty success), and no longer counts as installed.
     void aCopyWhoseTimesMovedIsCheckedBeforeItLoads_data() { movedTimesRows(); }
 
     void aCopyWhoseTimesMovedIsCheckedBeforeItLoads()
@@ -225,10 +226,15 @@ private Q_SLOTS:
         checked.verifiedFile = [&assets] { return verifiedInstalledModelFile(assets, ModelID::WhisperLargeV3Turbo); };
         SpeechModel model(std::move(checked));
         QVERIFY(model.isSpeechModelInstalled());
-        QCOMPARE(waitForTask(model.ensureSpeechModelLoaded()), !bytesChanged);
+        const auto transcribed = waitForTask(model.transcribe(tone(32000), std::nullopt));
+        QCOMPARE(bool(transcribed), !bytesChanged);
+        QCOMPARE(model.isModelReady(), !bytesChanged);
         QCOMPARE(model.isSpeechModelInstalled(), !bytesChanged);
-        // A refused copy is a model not found, not one that failed to load.
-        QCOMPARE(model.lastError(), std::nullopt);
+        const std::optional<QString> failed =
+            WhisperTranscriber::TranscriberError{WhisperTranscriber::TranscriberError::Case::ModelLoadFailed}.description();
+        QCOMPARE(model.lastError(), bytesChanged ? failed : std::nullopt);
+        if (bytesChanged)
+            QCOMPARE(transcribed.error(), *failed);
     }
 
     void prewarmingNeedsAnInstalledModelMemoryAndNothingLoaded_data()
