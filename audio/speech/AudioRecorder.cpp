@@ -2,6 +2,7 @@
 
 #include "core/LocalizedText.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -30,6 +31,15 @@ struct OpenedCapture {
     Result<void, QString> started;
 };
 
+// The threads that reach the sound server. A frozen server holds each connect for the client
+// library's 30 seconds; on the shared pool, a few starts and cancels would stall the rest of
+// the program's work behind them.
+QThreadPool &connectPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
 // Connects on a worker thread and installs the capture unless a stop came meanwhile.
 QCoro::Task<Result<void, AudioFailure>> startCapture(std::shared_ptr<AudioRecorder::Shared> shared,
                                                      std::shared_ptr<AudioChunkSink> sink)
@@ -41,7 +51,7 @@ QCoro::Task<Result<void, AudioFailure>> startCapture(std::shared_ptr<AudioRecord
     }
     // Awaited objects are kept in named variables: GCC 12 destroys temporaries of a co_await
     // expression twice.
-    QFuture<OpenedCapture> opening = QtConcurrent::run([sound = shared->sound, name = shared->streamName, sink] {
+    QFuture<OpenedCapture> opening = QtConcurrent::run(&connectPool(), [sound = shared->sound, name = shared->streamName, sink] {
         auto capture = std::make_shared<PulseAudioCapture>(sound, name);
         // The sink stays held by the start until the capture is installed or stopped.
         AudioChunkSink *target = sink.get();

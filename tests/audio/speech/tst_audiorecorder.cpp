@@ -1,10 +1,13 @@
 #include "audio/speech/AudioRecorder.h"
 #include "tests/audio/recovery/AudioStoreFixture.h"
 #include "tests/support/PulseServerTest.h"
+#include "tests/support/SilentPulseServer.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/Tone.h"
 
 #include <QProcess>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -128,6 +131,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(next->enqueuedSamples() >= 16000, 10000);
         QCOMPARE(recorder.stop(), next);
         QCOMPARE(sink->enqueuedSamples(), 0);
+    }
+
+    // Starts that wait on a frozen sound server, as many as the shared pool has threads, leave
+    // the rest of the program's work on that pool free to run.
+    void startsWaitingOnAFrozenServerHoldNoSharedThread()
+    {
+        AudioStoreFixture f;
+        const AudioSessionHandle session = beginDictation(f);
+        SilentPulseServer frozen;
+        QVERIFY(frozen.isListening());
+        std::vector<std::unique_ptr<AudioRecorder>> recorders;
+        std::vector<QCoro::Task<Result<void, AudioFailure>>> starts;
+        for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i) {
+            recorders.push_back(std::make_unique<AudioRecorder>());
+            starts.push_back(recorders.back()->start(
+                std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000)));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return frozen.hasWaitingClient(); }, 10000));
+        QFuture<int> other = QtConcurrent::run([] { return 1; });
+        QVERIFY(QTest::qWaitFor([&] { return other.isFinished(); }, 2000));
+        for (const std::unique_ptr<AudioRecorder> &recorder : recorders)
+            recorder->stop();
+        frozen.hangUp();
+        for (QCoro::Task<Result<void, AudioFailure>> &start : starts)
+            QVERIFY(!waitForTask(std::move(start)));
     }
 };
 
