@@ -259,8 +259,8 @@ CivilZone readZone(icalcomponent *calendar, const ComponentData &current)
     return due && *due ? (*due)->zone : CivilZone::floating();
 }
 
-// A task's start that took or dropped its time of day or its zone takes the UNTIL of its
-// rules along into its new form.
+// A task's start that took or dropped its time of day or its zone, or moved to another zone,
+// takes the UNTIL of its rules along into its new form.
 Result<void, StoreError> reformTaskEnds(icalcomponent *calendar, icalcomponent *component, const ComponentData &current,
                                         const ItemFields &wanted)
 {
@@ -272,7 +272,7 @@ Result<void, StoreError> reformTaskEnds(icalcomponent *calendar, icalcomponent *
     const CivilZone wasZone = readZone(calendar, current);
     for (icalproperty *property : ical::properties(component, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype rule = icalproperty_get_rrule(property);
-        const icaltimetype until = RuleCodec::reformedUntil(rule.until, wasZone, **start);
+        const icaltimetype until = RuleCodec::reformedUntil(rule.until, wasZone, **start, true);
         if (icaltime_compare(until, rule.until) == 0 && until.is_date == rule.until.is_date
             && icaltime_is_utc(until) == icaltime_is_utc(rule.until))
             continue;
@@ -319,8 +319,10 @@ Result<void, StoreError> writeRules(icalcomponent *calendar, icalcomponent *comp
         // before the old one goes.
         icalrecurrencetype value = fromDisk ? icalproperty_get_rrule(existing[size_t(index)]) : RuleCodec::empty();
         RuleCodec::write(value, fromDisk ? &current.fields.rules.at(index) : nullptr, rule, *start);
-        if (isTask)
-            value.until = RuleCodec::reformedUntil(value.until, wasZone, *start);
+        if (isTask) {
+            const bool endKept = fromDisk && current.fields.rules.at(index).end == rule.end;
+            value.until = RuleCodec::reformedUntil(value.until, wasZone, *start, endKept);
+        }
         written.push_back(icalproperty_new_rrule(value));
     }
     for (icalproperty *property : existing)

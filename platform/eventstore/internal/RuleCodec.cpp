@@ -142,11 +142,14 @@ icaltimetype untilValue(Date instant, const CivilTime &start)
     return CivilTime::at(instant, CivilZone::utc(), false).toIcal();
 }
 
-icaltimetype reformedUntil(const icaltimetype &until, const CivilZone &was, const CivilTime &start)
+icaltimetype reformedUntil(const icaltimetype &until, const CivilZone &was, const CivilTime &start, bool followZone)
 {
     const bool utc = icaltime_is_utc(until);
+    const bool zoneMoved = followZone && utc && !start.isDate && was.kind() != CivilZone::Kind::Floating
+                           && was.kind() != CivilZone::Kind::Utc && start.zone.kind() != CivilZone::Kind::Floating
+                           && !(was == start.zone);
     const bool inForm = start.isDate || until.is_date ? start.isDate == (until.is_date != 0)
-                                                      : utc == (start.zone.kind() != CivilZone::Kind::Floating);
+                                                      : utc == (start.zone.kind() != CivilZone::Kind::Floating) && !zoneMoved;
     if (icaltime_is_null_time(until) || inForm)
         return until;
     CivilTime wall = CivilTime::fromIcal(until, utc ? CivilZone::utc() : was);

@@ -45,6 +45,9 @@ icaltimetype untilValue(Date instant, const CivilTime &start);
 
 // `until`, read against a start in `was`, in the form untilValue gives for `start`: the same
 // wall clock (a date stands for the whole of its day), or `until` itself when in that form.
-icaltimetype reformedUntil(const icaltimetype &until, const CivilZone &was, const CivilTime &start);
+// With `followZone`, an end in UTC whose start moved from one zone to another keeps its wall
+// clock too: it marks the end of the same day in the new zone. An end just written for the new
+// start is already there and does not follow.
+icaltimetype reformedUntil(const icaltimetype &until, const CivilZone &was, const CivilTime &start, bool followZone);
 
 } // namespace talvor::RuleCodec

@@ -502,6 +502,11 @@ void CodecTest::repeatingReminderEndsInTheFormOfItsStart_data()
     QTest::newRow("timed, then date only") << floating << day << berlin(2025, 4, 17) << QByteArray("UNTIL=20250417");
     QTest::newRow("zoned, then floating") << zoned << floating << berlin(2025, 4, 17, 10, 30)
                                           << QByteArray("UNTIL=20250417T235959");
+    // A due moved to another zone keeps its last day there: 17 April 23:59:59 in Tokyo.
+    DateComponents tokyo = floating;
+    tokyo.timeZoneIdentifier = QStringLiteral("Asia/Tokyo");
+    const Date inTokyo = Date::fromDateTime(QDateTime(QDate(2025, 4, 17), QTime(10, 30), QTimeZone("Asia/Tokyo")));
+    QTest::newRow("zoned, then another zone") << zoned << tokyo << inTokyo << QByteArray("UNTIL=20250417T145959Z");
 }
 
 void CodecTest::repeatingReminderEndsInTheFormOfItsStart()
