@@ -259,12 +259,27 @@ CivilZone readZone(icalcomponent *calendar, const ComponentData &current)
     return due && *due ? (*due)->zone : CivilZone::floating();
 }
 
-// A task's start that took or dropped its time of day or its zone, or moved to another zone,
+// The start the rules of an item follow, as it will be written: an event's own, a task's own
+// start, else its due; none for a task without either.
+Result<std::optional<CivilTime>, StoreError> ruleStart(icalcomponent *calendar, icalcomponent *component,
+                                                       const ItemFields &wanted)
+{
+    if (icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT)
+        return timeOf(calendar, wanted.startComponents ? wanted.startComponents : wanted.dueComponents);
+    if (!wanted.start)
+        return std::optional<CivilTime>();
+    auto zone = eventZone(calendar, wanted);
+    if (!zone)
+        return Failure{zone.error()};
+    return std::optional<CivilTime>(CivilTime::at(*wanted.start, *zone, wanted.allDay));
+}
+
+// An item's start that took or dropped its time of day or its zone, or moved to another zone,
 // takes the UNTIL of its rules along into its new form.
-Result<void, StoreError> reformTaskEnds(icalcomponent *calendar, icalcomponent *component, const ComponentData &current,
+Result<void, StoreError> reformRuleEnds(icalcomponent *calendar, icalcomponent *component, const ComponentData &current,
                                         const ItemFields &wanted)
 {
-    auto start = timeOf(calendar, wanted.startComponents ? wanted.startComponents : wanted.dueComponents);
+    auto start = ruleStart(calendar, component, wanted);
     if (!start)
         return Failure{start.error()};
     if (!*start)
@@ -294,21 +309,13 @@ Result<void, StoreError> writeRules(icalcomponent *calendar, icalcomponent *comp
         ical::removeProperties(component, ICAL_RRULE_PROPERTY);
         return {};
     }
-    // UNTIL takes the form of the start as it will be written: a task's is its own start, else
-    // its due.
-    auto taskStart = timeOf(calendar, wanted.startComponents ? wanted.startComponents : wanted.dueComponents);
-    if (!taskStart)
-        return Failure{taskStart.error()};
-    std::optional<CivilTime> start = taskStart->has_value() ? *taskStart : current.start;
-    if (wanted.start) {
-        auto zone = eventZone(calendar, wanted);
-        if (!zone)
-            return Failure{zone.error()};
-        start = CivilTime::at(*wanted.start, *zone, wanted.allDay);
-    } else if (!start) {
+    // UNTIL takes the form of the start as it will be written.
+    auto found = ruleStart(calendar, component, wanted);
+    if (!found)
+        return Failure{found.error()};
+    std::optional<CivilTime> start = found->has_value() ? *found : current.start;
+    if (!start)
         start = CivilTime::at(Date(), CivilZone::floating(), true);
-    }
-    const bool isTask = icalcomponent_isa(component) == ICAL_VTODO_COMPONENT;
     const CivilZone wasZone = readZone(calendar, current);
     const std::vector<icalproperty *> existing = ical::properties(component, ICAL_RRULE_PROPERTY);
     std::vector<icalproperty *> written;
@@ -319,10 +326,8 @@ Result<void, StoreError> writeRules(icalcomponent *calendar, icalcomponent *comp
         // before the old one goes.
         icalrecurrencetype value = fromDisk ? icalproperty_get_rrule(existing[size_t(index)]) : RuleCodec::empty();
         RuleCodec::write(value, fromDisk ? &current.fields.rules.at(index) : nullptr, rule, *start);
-        if (isTask) {
-            const bool endKept = fromDisk && current.fields.rules.at(index).end == rule.end;
-            value.until = RuleCodec::reformedUntil(value.until, wasZone, *start, endKept);
-        }
+        const bool endKept = fromDisk && current.fields.rules.at(index).end == rule.end;
+        value.until = RuleCodec::reformedUntil(value.until, wasZone, *start, endKept);
         written.push_back(icalproperty_new_rrule(value));
     }
     for (icalproperty *property : existing)
@@ -398,8 +403,10 @@ Result<void, StoreError> apply(icalcomponent *calendar, icalcomponent *component
         if (auto written = writeTaskStart(calendar, component, wanted); !written)
             return written;
     }
-    if (!isEvent && !(changed & ItemField::Rules) && (changed & (ItemField::StartComponents | ItemField::DueComponents))) {
-        if (auto reformed = reformTaskEnds(calendar, component, current, wanted); !reformed)
+    const bool startMoved = isEvent ? bool(changed & ItemField::Timing)
+                                    : bool(changed & (ItemField::StartComponents | ItemField::DueComponents));
+    if (startMoved && !(changed & ItemField::Rules)) {
+        if (auto reformed = reformRuleEnds(calendar, component, current, wanted); !reformed)
             return reformed;
     }
     if (changed & ItemField::Completion)

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void repeatingReminderStartsAtItsDue();
     void repeatingReminderEndsInTheFormOfItsStart_data();
     void repeatingReminderEndsInTheFormOfItsStart();
+    void repeatingEventKeepsItsEndInTheFormOfItsStart_data();
+    void repeatingEventKeepsItsEndInTheFormOfItsStart();
     void dueTakesThePlaceOfADuration();
     void writerTouchesOnlyChangedGroups();
     void changedTextKeepsItsParameters_data();
@@ -535,6 +537,48 @@ void CodecTest::repeatingReminderEndsInTheFormOfItsStart()
     const QString rule = ical::valueText(ical::firstProperty(item(calendar), ICAL_RRULE_PROPERTY));
     QVERIFY2(rule.split(u';').contains(QString::fromLatin1(until)), qPrintable(rule));
     // The last day's occurrence stays in the series.
+    const ComponentData read = readItem(calendar);
+    QCOMPARE(read.fields.rules.size(), 1);
+    QVERIFY(read.fields.rules.front().end && read.fields.rules.front().end->endDate);
+    QVERIFY(*read.fields.rules.front().end->endDate >= lastOccurrence);
+}
+
+void CodecTest::repeatingEventKeepsItsEndInTheFormOfItsStart_data()
+{
+    // A daily event until 17 April, turned all-day or back: the end keeps its day, in the value
+    // type of the start (RFC 5545 asks UNTIL to match DTSTART, and readers refuse a mismatch).
+    QTest::addColumn<bool>("allDayFirst");
+    QTest::addColumn<QByteArray>("until");
+    QTest::addColumn<Date>("lastOccurrence");
+    QTest::newRow("timed, then all-day") << false << QByteArray("UNTIL=20250417") << berlin(2025, 4, 17);
+    QTest::newRow("all-day, then timed") << true << QByteArray("UNTIL=20250417T215959Z") << berlin(2025, 4, 17, 10, 30);
+}
+
+void CodecTest::repeatingEventKeepsItsEndInTheFormOfItsStart()
+{
+    QFETCH(bool, allDayFirst);
+    QFETCH(QByteArray, until);
+    QFETCH(Date, lastOccurrence);
+    std::lock_guard lock(ical::mutex());
+    // The editors give a timed event the zone of the calendar.
+    const auto timing = [](ItemFields &fields, bool allDay) {
+        fields.timeZone = QStringLiteral("Europe/Berlin");
+        fields.allDay = allDay;
+        fields.start = allDay ? berlin(2025, 4, 15) : berlin(2025, 4, 15, 10, 30);
+        fields.end = allDay ? berlin(2025, 4, 16) : berlin(2025, 4, 15, 11, 30);
+    };
+    ical::Component calendar(icalcomponent_new_vcalendar());
+    ItemFields fields;
+    fields.title = QStringLiteral("Stretch");
+    timing(fields, allDayFirst);
+    const Date end = Date::fromDateTime(QDateTime(QDate(2025, 4, 17), QTime(23, 59, 59), QTimeZone("Europe/Berlin")));
+    fields.rules = {RecurrenceRule::simple(RecurrenceFrequency::Daily, 1, RecurrenceEnd::byDate(end))};
+    QVERIFY(ComponentWriter::create(calendar.get(), EntityType::Event, QStringLiteral("codec@example.com"), fields, Date()));
+    ItemFields turned = readItem(calendar).fields;
+    timing(turned, !allDayFirst);
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), turned, ItemField::Timing, {}, Date()));
+    const QString rule = ical::valueText(ical::firstProperty(item(calendar), ICAL_RRULE_PROPERTY));
+    QVERIFY2(rule.split(u';').contains(QString::fromLatin1(until)), qPrintable(rule));
     const ComponentData read = readItem(calendar);
     QCOMPARE(read.fields.rules.size(), 1);
     QVERIFY(read.fields.rules.front().end && read.fields.rules.front().end->endDate);
