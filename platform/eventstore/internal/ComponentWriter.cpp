@@ -403,6 +403,10 @@ Result<void, StoreError> apply(icalcomponent *calendar, icalcomponent *component
         if (auto written = writeTaskStart(calendar, component, wanted); !written)
             return written;
     }
+    // A DURATION counts from the start: a task whose start went keeps none (RFC 5545 asks a
+    // DTSTART beside it).
+    if (!isEvent && (changed & ItemField::StartComponents) && !ical::firstProperty(component, ICAL_DTSTART_PROPERTY))
+        ical::removeProperties(component, ICAL_DURATION_PROPERTY);
     const bool startMoved = isEvent ? bool(changed & ItemField::Timing)
                                     : bool(changed & (ItemField::StartComponents | ItemField::DueComponents));
     if (startMoved && !(changed & ItemField::Rules)) {

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void repeatingEventKeepsItsEndInTheFormOfItsStart_data();
     void repeatingEventKeepsItsEndInTheFormOfItsStart();
     void dueTakesThePlaceOfADuration();
+    void aDurationGoesWithItsStart();
     void writerTouchesOnlyChangedGroups();
     void changedTextKeepsItsParameters_data();
     void changedTextKeepsItsParameters();
@@ -597,6 +598,20 @@ void CodecTest::dueTakesThePlaceOfADuration()
     QVERIFY(ical::firstProperty(item(calendar), ICAL_DUE_PROPERTY));
     QVERIFY(!ical::firstProperty(item(calendar), ICAL_DURATION_PROPERTY));
     QCOMPARE(readItem(calendar).fields.startComponents, read.fields.startComponents);
+}
+
+void CodecTest::aDurationGoesWithItsStart()
+{
+    // Another program's task that ends two hours after its start: clearing the start leaves
+    // no DURATION without a DTSTART.
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250415T090000\r\nDURATION:PT2H\r\n", "VTODO");
+    const ComponentData read = readItem(calendar);
+    ItemFields cleared = read.fields;
+    cleared.startComponents = std::nullopt;
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, cleared, ItemField::StartComponents, {}, Date()));
+    QVERIFY(!ical::firstProperty(item(calendar), ICAL_DTSTART_PROPERTY));
+    QVERIFY(!ical::firstProperty(item(calendar), ICAL_DURATION_PROPERTY));
 }
 
 void CodecTest::writerTouchesOnlyChangedGroups()
