@@ -104,11 +104,12 @@ ModelAssets::ModelAssets(ModelAssetsOptions options, QObject *parent)
             m_states.insert(id, ModelState{ModelStatus::failed(FailureCode::ManifestInvalid), ModelVerification::NotRun, 0, 0,
                                            std::nullopt});
     }
-    if (const InstallResult<QString> root = m_folders.modelsRoot(false); root && !m_descriptors.isEmpty())
-        ModelPromotion(*root).recover(m_descriptors, [this, &root](const Descriptor &descriptor, const QString &folder) {
-            return checkCopy(descriptor, *root, folder).outcome == InstalledCheck::Outcome::Installed;
-        });
     if (const InstallResult<QString> root = m_folders.modelsRoot(false); root) {
+        // A rejected catalogue names no model: the copies set aside stay for a catalogue that does.
+        if (!m_descriptors.isEmpty())
+            ModelPromotion(*root).recover(m_descriptors, [this, &root](const Descriptor &descriptor, const QString &folder) {
+                return checkCopy(descriptor, *root, folder).outcome == InstalledCheck::Outcome::Installed;
+            });
         for (const Descriptor &descriptor : std::as_const(m_descriptors)) {
             if (!ModelFolders::removeOtherVersionsStaging(*root, descriptor))
                 qCWarning(lcModels) << "Cannot delete the staged files of older versions of" << modelIDRawValue(descriptor.id);
@@ -248,10 +249,14 @@ std::optional<QString> ModelAssets::installedModelURL(const Descriptor &descript
 std::optional<QString> ModelAssets::loadableModelURL(const Descriptor &descriptor) const
 {
     const InstalledCheck check = checkInstalled(descriptor);
-    if (check.outcome == InstalledCheck::Outcome::NotInstalled
-        || (check.outcome == InstalledCheck::Outcome::ChangedSinceVerified && m_failedRechecks.contains(descriptor.id)))
+    if (check.outcome == InstalledCheck::Outcome::NotInstalled || recheckFailed(check, descriptor.id))
         return std::nullopt;
     return check.folder;
+}
+
+bool ModelAssets::recheckFailed(const InstalledCheck &check, ModelID id) const
+{
+    return check.outcome == InstalledCheck::Outcome::ChangedSinceVerified && m_failedRechecks.contains(id);
 }
 
 QCoro::Task<std::optional<QString>> ModelAssets::verifiedInstalledModelURL(ModelID id)
@@ -336,7 +341,7 @@ void ModelAssets::refreshStates()
             continue;
         const InstalledCheck check = checkInstalled(descriptor);
         // A copy whose changed files failed their check keeps the failure it was given.
-        if (check.outcome == InstalledCheck::Outcome::ChangedSinceVerified && m_failedRechecks.contains(descriptor.id))
+        if (recheckFailed(check, descriptor.id))
             continue;
         if (check.outcome != InstalledCheck::Outcome::NotInstalled) {
             std::optional<QString> version;

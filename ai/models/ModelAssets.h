@@ -140,6 +140,8 @@ private:
                                                const QString &destination, std::shared_ptr<CancelFlag> cancel);
     // The installed-copy check of a copy in `folder` below `root`.
     InstalledCheck checkCopy(const Descriptor &descriptor, const QString &root, const QString &folder) const;
+    // Whether `check` found a copy whose changed files already failed their check in this run.
+    bool recheckFailed(const InstalledCheck &check, ModelID id) const;
     InstallResult<void> promoteStaging(const QString &staging, const Descriptor &descriptor, const QString &root);
     InstallResult<void> deleteModelFiles(const Descriptor &descriptor);
     void handleFailure(const Descriptor &descriptor, const InstallError &error);
