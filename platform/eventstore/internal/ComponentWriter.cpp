@@ -291,13 +291,10 @@ Result<void, StoreError> reformRuleEnds(icalcomponent *calendar, icalcomponent *
         if (icaltime_compare(until, rule.until) == 0 && until.is_date == rule.until.is_date
             && icaltime_is_utc(until) == icaltime_is_utc(rule.until))
             continue;
-        // The copy keeps the property's parameters and owns its scale text, which the old
-        // rule still points into while it is written.
-        icalproperty *reformed = icalproperty_new_clone(property);
+        // Set in place, the rule keeps its parameters and its place among the rules; libical
+        // copies the scale text into the new value before it lets the old one go.
         rule.until = until;
-        icalproperty_set_rrule(reformed, rule);
-        ical::removeProperty(component, property);
-        icalcomponent_add_property(component, reformed);
+        icalproperty_set_rrule(property, rule);
     }
     return {};
 }
